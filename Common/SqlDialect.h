@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The one place that knows how SQLite and PostgreSQL differ. Nothing else in
+// the suite tests the engine.
+namespace SqlDialect {
+
+enum class Engine { SQLite, PostgreSQL, Other };
+
+Engine engineOf(const QSqlDatabase& db);
+inline bool isPostgres(const QSqlDatabase& db) { return engineOf(db) == Engine::PostgreSQL; }
+
+// "name" quoted as an identifier (for columns that are keywords, e.g. IsNull).
+QString quoteIdent(const QString& name);
+
+// Escapes % _ and the escape character itself for a LIKE pattern; use with
+// likeEscapeClause() after the pattern: col LIKE ? ESCAPE '\'.
+QString escapeLike(const QString& text);
+QString likeEscapeClause();
+
+// SQL expression for the server's local date and time.
+QString nowExpression(const QSqlDatabase& db);
+
+// Column types for DDL written once for both engines.
+QString moneyType();     // NUMERIC(19,4)
+QString dateTimeType(const QSqlDatabase& db);
+QString textType(int length = 0);
+QString autoIdType(const QSqlDatabase& db); // integer primary key that numbers itself
+
+} // namespace SqlDialect

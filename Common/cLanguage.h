@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QString>
+
+class QWidget;
+
+// Language texts: looked up by program, section, key and property in the XML
+// file Languages/<program>.<gb|big|eng|xml> beside the program. A text missing
+// from the file takes its built-in default, kept in memory only.
+class cLanguage
+{
+public:
+    // How stored texts are treated: the touch program escapes line breaks and
+    // spaces ("//", "{}"), the back office and the services use them as stored.
+    enum class Escaping { Escaped, Plain };
+
+    explicit cLanguage(QString appExeName = QString(), QString programDir = QString(),
+                       Escaping escaping = Escaping::Escaped);
+
+    int Language() const { return m_language; }
+    void setLanguage(int number);
+
+    QString AppExeName;
+    QString Section = QStringLiteral("Main");
+    QString Key = QStringLiteral("Settings");
+    QString Property = QStringLiteral("Default");
+    QString Default;
+
+    // Text at the current coordinates, creating whatever is missing.
+    QString Value();
+    QString getValue(const QString& key, const QString& property, const QString& def);
+
+    // The file that a language number selects.
+    QString filePath() const { return m_path; }
+    static QString extensionFor(int number);
+
+    QString programDir() const { return m_dir; }
+    // The program's own name, which loaders put back into AppExeName.
+    QString programName() const { return m_exeName; }
+
+private:
+    QDomElement child(QDomNode parent, const QString& name);
+
+    int m_language = 0;
+    QString m_exeName;
+    QString m_dir;
+    QString m_path;
+    Escaping m_escaping;
+    QDomDocument m_doc;
+};
+
+// The per-form caption loader: sets AppExeName and Section, then gives every
+// captioned child widget (QLabel, QAbstractButton, QGroupBox, window title)
+// the text stored under its objectName, its designed text as default.
+// A widget named "name_3" is an element of a control array.
+void LoadFormCaptions(cLanguage& lang, QWidget* form);
+// The caption of one control, for controls created after the form loaded.
+void SetCaption(cLanguage& lang, QWidget* control, const QString& suffix = QString());

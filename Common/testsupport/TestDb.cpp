@@ -1,0 +1,85 @@
+#include "TestDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUuid>
+
+namespace TestDb {
+
+static bool havePostgres() { return !qEnvironmentVariableIsEmpty("QOV_TEST_PG_HOST"); }
+
+QStringList engines()
+{
+    QStringList e{QStringLiteral("sqlite")};
+    if (havePostgres())
+        e << QStringLiteral("postgres");
+    else if (qEnvironmentVariableIntValue("QOV_TEST_PG_REQUIRED"))
+        qFatal("QOV_TEST_PG_REQUIRED is set but no PostgreSQL server is configured");
+    return e;
+}
+
+void addEngineRows()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString& e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+static void configurePg(QSqlDatabase& db, const QString& name)
+{
+    db.setHostName(qEnvironmentVariable("QOV_TEST_PG_HOST"));
+    db.setPort(qEnvironmentVariableIntValue("QOV_TEST_PG_PORT"));
+    db.setUserName(qEnvironmentVariable("QOV_TEST_PG_USER", "qov"));
+    db.setPassword(qEnvironmentVariable("QOV_TEST_PG_PASSWORD"));
+    db.setDatabaseName(name);
+}
+
+QSqlDatabase open(const QString& engine, const QString& tag)
+{
+    const QString unique = QStringLiteral("t_%1_%2_%3")
+                               .arg(tag.toLower())
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    if (engine == QLatin1String("sqlite")) {
+        const QString dir = QDir::temp().filePath(QStringLiteral("qov-tests"));
+        QDir().mkpath(dir);
+        const QString file = QDir(dir).filePath(unique + QStringLiteral(".db"));
+        QFile::remove(file);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), unique);
+        db.setDatabaseName(file);
+        if (!db.open())
+            qFatal("cannot open SQLite test database: %s", qPrintable(db.lastError().text()));
+        return db;
+    }
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), unique + QStringLiteral("_admin"));
+        configurePg(admin, QStringLiteral("postgres"));
+        if (!admin.open())
+            qFatal("cannot reach the PostgreSQL test server: %s", qPrintable(admin.lastError().text()));
+        QSqlQuery q(admin);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + unique);
+        if (!q.exec(QStringLiteral("CREATE DATABASE ") + unique))
+            qFatal("cannot create test database: %s", qPrintable(q.lastError().text()));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(unique + QStringLiteral("_admin"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), unique);
+    configurePg(db, unique);
+    if (!db.open())
+        qFatal("cannot open PostgreSQL test database: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+QSqlDatabase reopen(const QSqlDatabase& db, const QString& suffix)
+{
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(db, db.connectionName() + '_' + suffix);
+    if (!other.open())
+        qFatal("cannot reopen test database: %s", qPrintable(other.lastError().text()));
+    return other;
+}
+
+} // namespace TestDb

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Databases for tests: SQLite always, PostgreSQL when the test script started
+// its server (QOV_TEST_PG_HOST ...). Each call gives a fresh, empty database.
+namespace TestDb {
+
+// "sqlite", and "postgres" when a server is there.
+QStringList engines();
+
+// Adds a QString column "engine" and one row per engine to a _data table.
+void addEngineRows();
+
+// A new empty database on the engine, opened under a unique connection name.
+// tag names it (letters, digits, underscore). Fails the test when it cannot.
+QSqlDatabase open(const QString& engine, const QString& tag);
+
+// Another connection to the same database (for concurrency tests).
+QSqlDatabase reopen(const QSqlDatabase& db, const QString& suffix);
+
+} // namespace TestDb
