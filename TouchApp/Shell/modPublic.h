@@ -1,0 +1,2 @@
+#pragma once
+// Global state of the touch program.
