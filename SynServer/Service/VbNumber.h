@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Number conversions with the rules the stored settings were written under.
+namespace VbNumber {
+// The leading number of a text (blanks first are skipped; "12abc" is 12,
+// "abc" and "" are 0).
+double Val(const QString& text);
+// Nearest whole number, halves to the even one.
+double RoundHalfEven(double v);
+// Shortest decimal text of a number ("60", "90.5").
+QString ToText(double v);
+} // namespace VbNumber
