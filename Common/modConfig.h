@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+// MAIN.INI sections Connection and TouchApp, and the program's one database
+// connection. Shared by the touch program and the back office.
+//
+// Provider names the engine: "QSQLITE" (and the Access provider
+// "Microsoft.Jet.OLEDB.4.0" of older files, in any spelling) is the embedded
+// SQLite database whose file is DataSource (default Data/QOV_DB.db in the
+// program folder); "QPSQL" (and "SQLOLEDB.1") is a PostgreSQL server,
+// DataSource "host" or "host:port", InitialCatalog the database.
+
+// The six values of [Connection] and the three flags of [TouchApp].
+extern QString gProvider;
+extern QString gDataSource;
+extern QString gInitialCatalog;
+extern QString gPersistSecurityInfo;
+extern QString gDBUserID;
+extern QString gDBPassword;
+extern bool gHideTableID;
+extern bool gHideMenuUnits;
+extern bool gShowCookwayTypes;
+// What the connection goes to, for messages and logs: never the password.
+extern QString gConnectionString;
+// The program's one connection (named "gConnection").
+extern QSqlDatabase gConnection;
+// Why the last OpenConnection or Reconnect failed (never holds the password).
+extern QString gConnectionError;
+
+enum class DbEngine
+{
+    SQLite,
+    PostgreSQL
+};
+DbEngine EngineOfProvider(const QString& provider);
+// Where an SQLite DataSource points: the default file when empty, relative
+// paths inside the program folder, an Access file name (.mdb) as the SQLite
+// file of the same name (.db).
+QString SqliteFileOf(const QString& dataSource);
+
+// The file the two routines read and write: MAIN.INI in the program folder.
+QString MainIniPath();
+
+// Reads both sections into the globals (missing keys take their defaults).
+void ReadConfig();
+// Writes both sections from the globals, the file readable by its owner
+// only (it may hold the database password). False when it could not be
+// written: the caller reports it.
+bool SaveConfig();
+
+// Opens gConnection from the globals and brings the schema up to date.
+bool OpenConnection();
+// Opens the connection again after it was lost; every copy of gConnection
+// that other objects hold works again afterwards.
+bool Reconnect();
+// True when a query on gConnection succeeds. Depends on no table.
+bool IsConnectionAlive();
+// Closes gConnection for good (program exit).
+void CloseConnection();
+
+// The database server's clock (view vw_GetSystemDate); the program's clock
+// when the server cannot be asked, and then fromServer is false.
+QDateTime GetSystemDate(bool* fromServer = nullptr);
