@@ -1,0 +1,47 @@
+// Members, their cards, consumption, the card-operation log and branches.
+#include "Schema.h"
+
+namespace Schema::detail {
+
+void addMemberTables(QList<TableDef>& t)
+{
+    t << TableDef{
+        "mb_Member",
+        "MemberID id pk, MemberName name, Sex code, Phone code, Birthday dt, Company name, Address text, "
+        "DiscountID code, DiscountRate money default:1, SumOfConsume money, SumOfIntegral money, "
+        "CreateTime dt, BranchID code, Remark text, IsUploaded flag, IsDownloaded flag",
+        {"down(IsDownloaded)"}};
+    // The card row keeps its key when the card is replaced (new CardNo).
+    t << TableDef{
+        "mb_MemberCard",
+        "MemberCardID id pk, CardNo id nn unique, MemberID id nn, ValidDate dt, CardFee money, "
+        "Balance money, ConsumeCount int, ConsumeTotal money, Points money, IsLost flag, IsStop flag, "
+        "ModifyTime dt, IsUploaded flag, IsDownloaded flag",
+        {"member(MemberID)", "down(IsDownloaded)"}};
+    t << TableDef{
+        "mb_Consume",
+        "ConsumeID serial, MemberID id, CardNo id, BillID id, Amount money, Points money, Balance money, "
+        "ConsumeTime dt, UserID code, BranchID code, IsUploaded flag, IsDownloaded flag",
+        {"member(MemberID)", "bill(BillID)"}};
+    // 1 LogID, 2 Operation, 3 CardNo, 5 NewCardNo, 6 Amount, 7 Points,
+    // 8 ValidDate, 12 OperateTime, 15 Processed.
+    t << TableDef{
+        "mb_CardLog",
+        "LogID id pk, Operation name, CardNo id, MemberID id, NewCardNo id, Amount money, Points money, "
+        "ValidDate dt, BillID id, UserID code, BranchID code, OperateTime dt, WorkStationID code, "
+        "Remark text, Processed flag",
+        {"pending(Processed, OperateTime)"}};
+    t << TableDef{"mb_Summary",
+                  "SummaryDate dt nn, MemberID id nn, Amount money, Points money, "
+                  "PRIMARY KEY(SummaryDate, MemberID)",
+                  {}};
+    t << TableDef{"mb_GiftSend",
+                  "GiftSendID serial, MemberID id, CardNo id, GiftName name, Points money, "
+                  "SendTime dt, UserID code",
+                  {}};
+    t << TableDef{"dd_Branch",
+                  "BranchID code pk, BranchName name, Address text, Phone code, IsStop flag, ListIndex int",
+                  {}};
+}
+
+} // namespace Schema::detail

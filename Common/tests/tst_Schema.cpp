@@ -1,0 +1,273 @@
+#include "Schema.h"
+#include "SqlDialect.h"
+#include "TestDb.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_Schema : public QObject
+{
+    Q_OBJECT
+
+    static QStringList tableSet(const QSqlDatabase& db)
+    {
+        QStringList l;
+        for (const QString& t : db.tables())
+            l << t.toLower();
+        l.sort();
+        return l;
+    }
+    static QString snapshot(const QSqlDatabase& db)
+    {
+        QString s;
+        for (const QString& t : Schema::TableNames()) {
+            const QSqlRecord r = db.record(t.toLower());
+            s += t + ':';
+            for (int i = 0; i < r.count(); ++i)
+                s += r.fieldName(i).toLower() + ',';
+            s += '\n';
+        }
+        QSqlQuery q(db);
+        q.exec("SELECT Component, Version, Modified FROM sys_Version ORDER BY Component");
+        while (q.next())
+            s += q.value(0).toString() + '=' + q.value(1).toString() + '@' + q.value(2).toString() + '\n';
+        return s;
+    }
+    static bool exec(QSqlDatabase& db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            qWarning() << sql << q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    static QVariant scalar(const QSqlDatabase& db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next()) return {};
+        return q.value(0);
+    }
+
+private Q_SLOTS:
+    void firstOpenCreatesEverything_data() { TestDb::addEngineRows(); }
+    void firstOpenCreatesEverything()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_new");
+        QString error;
+        QVERIFY2(Schema::Ensure(db, &error), qPrintable(error));
+        const QStringList have = tableSet(db);
+        for (const QString& t : Schema::TableNames()) {
+            QVERIFY2(have.contains(t.toLower()), qPrintable(t));
+            // Columns come back in definition order: field n is column n.
+            const QSqlRecord r = db.record(t.toLower());
+            const QStringList cols = Schema::ColumnNames(t);
+            QCOMPARE(r.count(), cols.size());
+            for (int i = 0; i < cols.size(); ++i)
+                QCOMPARE(r.fieldName(i).toLower(), cols.at(i).toLower());
+        }
+        QCOMPARE(Schema::InstalledVersion(db), Schema::CurrentVersion);
+        // The server clock view answers one date-time.
+        const QVariant now = scalar(db, "SELECT * FROM vw_GetSystemDate");
+        QVERIFY(now.isValid());
+        const QDateTime dt = now.toDateTime().isValid()
+                                 ? now.toDateTime()
+                                 : QDateTime::fromString(now.toString().left(19), "yyyy-MM-dd HH:mm:ss");
+        QVERIFY2(dt.isValid(), qPrintable(now.toString()));
+        QVERIFY(qAbs(dt.secsTo(QDateTime::currentDateTime())) < 300);
+    }
+
+    void overviewTablesArePresent()
+    {
+        // The tables the programs name directly.
+        const QStringList named{"bi_TempBill",     "bi_TempBillItem", "bi_Bill",
+                                "bi_BillItem",     "bi_BillPayment",  "bi_SubBill",
+                                "bi_SubItem",      "bi_Order",        "bi_OrderItem",
+                                "mb_Member",       "mb_MemberCard",   "mb_Consume",
+                                "mn_Menu",         "mn_SpecailMenu",  "prn_Printer",
+                                "prn_Setting",     "prn_PrintJob",    "prn_PrintJobItem",
+                                "sys_Setting",     "sys_Control",     "sys_OnLine",
+                                "sys_Version",     "tb_Table",        "tb_LockTable",
+                                "tb_Book",         "dd_Branch",       "qry_Query",
+                                "qry_Condition",   "SM_NUMBER",       "sys_Serial",
+                                "st_Serial",       "prn_JobParamer",  "bi_TempBillPayment",
+                                "bi_TempSubBill",  "bi_TempSubItem",  "mb_Summary",
+                                "mb_GiftSend",     "bi_AutoSaleOut",  "st_AutoSaleOut",
+                                "st_Bill",         "st_BillItem",     "st_Calendar",
+                                "st_Distribution", "st_Inventory",    "st_Inventory_Month"};
+        const QStringList all = Schema::TableNames();
+        for (const QString& t : named)
+            QVERIFY2(all.contains(t), qPrintable(t));
+    }
+
+    void fieldPositions_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("item 1") << "bi_TempBillItem" << 1 << "BillItemID";
+        QTest::newRow("item 2") << "bi_TempBillItem" << 2 << "BillID";
+        QTest::newRow("item 3") << "bi_TempBillItem" << 3 << "MenuID";
+        QTest::newRow("item 18") << "bi_TempBillItem" << 18 << "Value18";
+        QTest::newRow("item 20") << "bi_TempBillItem" << 20 << "Value20";
+        QTest::newRow("item 28") << "bi_TempBillItem" << 28 << "CreateUserID";
+        QTest::newRow("item 30") << "bi_TempBillItem" << 30 << "CreateTime";
+        QTest::newRow("item 33") << "bi_TempBillItem" << 33 << "IsSubBill";
+        QTest::newRow("settled item 33") << "bi_BillItem" << 33 << "IsSubBill";
+        QTest::newRow("bill 2") << "bi_TempBill" << 2 << "TableID";
+        QTest::newRow("bill 3") << "bi_TempBill" << 3 << "SubTableNo";
+        QTest::newRow("bill 6") << "bi_TempBill" << 6 << "TableAreaID";
+        QTest::newRow("bill 19") << "bi_TempBill" << 19 << "IsChecked";
+        QTest::newRow("sub item 1") << "bi_TempSubItem" << 1 << "BillItemID";
+        QTest::newRow("table 4") << "tb_Table" << 4 << "TableAreaID";
+        QTest::newRow("table 5") << "tb_Table" << 5 << "TableState";
+        QTest::newRow("book 8") << "tb_Book" << 8 << "BookTime";
+        QTest::newRow("book 11") << "tb_Book" << 11 << "Remark";
+        QTest::newRow("book 13") << "tb_Book" << 13 << "Contact";
+        QTest::newRow("book 18") << "tb_Book" << 18 << "BookState";
+        QTest::newRow("period 3") << "dd_Period" << 3 << "BeginTime";
+        QTest::newRow("menu 3") << "mn_Menu" << 3 << "SpellCode";
+        QTest::newRow("menu 4") << "mn_Menu" << 4 << "MenuTypeID";
+        QTest::newRow("menu 19") << "mn_Menu" << 19 << "IsNull";
+        QTest::newRow("unit 2") << "mn_MenuUnit" << 2 << "MenuUnitID";
+        QTest::newRow("type 3") << "mn_MenuType" << 3 << "DepartID";
+        QTest::newRow("type 5") << "mn_MenuType" << 5 << "ListIndex";
+        QTest::newRow("depart 4") << "mn_Department" << 4 << "ListIndex";
+        QTest::newRow("cookway 5") << "dd_Cookway" << 5 << "NeedAmount";
+        QTest::newRow("taste 8") << "dd_Taste" << 8 << "TasteFlag";
+        QTest::newRow("request 3") << "dd_Request" << 3 << "RequestTypeID";
+        QTest::newRow("account 8") << "dd_Account" << 8 << "IsStop";
+        QTest::newRow("card log 12") << "mb_CardLog" << 12 << "OperateTime";
+        QTest::newRow("card log 15") << "mb_CardLog" << 15 << "Processed";
+        QTest::newRow("query 7") << "qry_Query" << 7 << "IsForder";
+        QTest::newRow("condition 8") << "qry_Condition" << 8 << "ComboString";
+    }
+    void fieldPositions()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, field);
+        QFETCH(QString, column);
+        const QStringList cols = Schema::ColumnNames(table);
+        QVERIFY(cols.size() >= field);
+        QCOMPARE(cols.at(field - 1), column);
+    }
+
+    void secondEnsureChangesNothing_data() { TestDb::addEngineRows(); }
+    void secondEnsureChangesNothing()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_twice");
+        QVERIFY(Schema::Ensure(db));
+        QVERIFY(exec(
+            db, "INSERT INTO sys_Setting (Type, Attribute, Content) VALUES ('CheckUser', 'SentMenu', '2')"));
+        // A rewritten version row would carry the current time again.
+        QVERIFY(exec(db, "UPDATE sys_Version SET Modified = '2001-02-03 04:05:06'"));
+        const QString before = snapshot(db);
+        QString error;
+        QVERIFY2(Schema::Ensure(db, &error), qPrintable(error));
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(scalar(db, "SELECT Content FROM sys_Setting").toString(), QString("2"));
+        // Another connection to the same database sees it current too.
+        QSqlDatabase other = TestDb::reopen(db, "b");
+        QVERIFY(Schema::Ensure(other));
+        QCOMPARE(snapshot(db), before);
+    }
+
+    void upgradesAnOlderDatabase_data() { TestDb::addEngineRows(); }
+    void upgradesAnOlderDatabase()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_old");
+        // What an older program left: a version table without components, a
+        // settings table and a lock table created on first use, with rows.
+        const QString dt = SqlDialect::dateTimeType(db);
+        QVERIFY(exec(db, "CREATE TABLE sys_Version (Version VARCHAR(40), Modified " + dt + ")"));
+        QVERIFY(
+            exec(db, "INSERT INTO sys_Version (Version, Modified) VALUES ('3.2.0', '2020-01-01 00:00:00')"));
+        QVERIFY(exec(
+            db, "CREATE TABLE sys_Setting (Type VARCHAR(40), Attribute VARCHAR(40), Content VARCHAR(255))"));
+        QVERIFY(exec(db, "INSERT INTO sys_Setting VALUES ('Branch', 'ID', 'FD01')"));
+        QVERIFY(exec(db, "CREATE TABLE tb_LockTable (BillID VARCHAR(40), UserID VARCHAR(40))"));
+        QVERIFY(exec(db, "INSERT INTO tb_LockTable VALUES ('B1', 'u1')"));
+        QCOMPARE(Schema::InstalledVersion(db), 0);
+
+        QString error;
+        QVERIFY2(Schema::Ensure(db, &error), qPrintable(error));
+        QCOMPARE(Schema::InstalledVersion(db), Schema::CurrentVersion);
+        // Rows kept, missing columns added, other tables created.
+        QCOMPARE(scalar(db, "SELECT Content FROM sys_Setting WHERE Attribute = 'ID'").toString(),
+                 QString("FD01"));
+        QCOMPARE(scalar(db, "SELECT UserID FROM tb_LockTable WHERE BillID = 'B1'").toString(), QString("u1"));
+        QVERIFY(db.record("tb_locktable").indexOf("LockTime") >= 0);
+        QVERIFY(db.record("tb_locktable").indexOf("UserName") >= 0);
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_Version WHERE Version = '3.2.0'").toInt(), 1);
+        for (const QString& t : Schema::TableNames())
+            QVERIFY2(tableSet(db).contains(t.toLower()), qPrintable(t));
+        // The unique key now holds: one row per section and key.
+        QSqlQuery q(db);
+        QVERIFY(!q.exec("INSERT INTO sys_Setting (Type, Attribute, Content) VALUES ('Branch', 'ID', 'x')"));
+    }
+
+    void failedUpgradeChangesNothing_data() { TestDb::addEngineRows(); }
+    void failedUpgradeChangesNothing()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_dup");
+        // Duplicate settings rows block the unique key: the upgrade stops,
+        // says why, and leaves the database as it was.
+        QVERIFY(exec(
+            db, "CREATE TABLE sys_Setting (Type VARCHAR(40), Attribute VARCHAR(40), Content VARCHAR(255))"));
+        QVERIFY(exec(db, "INSERT INTO sys_Setting VALUES ('Branch', 'ID', 'A')"));
+        QVERIFY(exec(db, "INSERT INTO sys_Setting VALUES ('Branch', 'ID', 'B')"));
+        const QStringList before = tableSet(db);
+        QString error;
+        QVERIFY(!Schema::Ensure(db, &error));
+        QVERIFY2(error.contains("ix_sys_Setting_key"), qPrintable(error));
+        QCOMPARE(tableSet(db), before);
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_Setting").toInt(), 2);
+    }
+
+    void refusesNewerSchema_data() { TestDb::addEngineRows(); }
+    void refusesNewerSchema()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_newer");
+        QVERIFY(exec(db, "CREATE TABLE sys_Version (Version VARCHAR(40), Modified " +
+                             SqlDialect::dateTimeType(db) + ", Component VARCHAR(40))"));
+        QVERIFY(exec(db, QString("INSERT INTO sys_Version (Component, Version) VALUES ('Schema', '%1')")
+                             .arg(Schema::CurrentVersion + 1)));
+        QString error;
+        QVERIFY(!Schema::Ensure(db, &error));
+        QVERIFY2(error.contains("newer"), qPrintable(error));
+        QCOMPARE(tableSet(db), QStringList{"sys_version"});
+    }
+
+    void closedConnectionIsRefused()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "never_opened");
+        QString error;
+        QVERIFY(!Schema::Ensure(db, &error));
+        QVERIFY(error.contains("not open"));
+    }
+
+    void keywordColumnNeedsQuotes_data() { TestDb::addEngineRows(); }
+    void keywordColumnNeedsQuotes()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_isnull");
+        QVERIFY(Schema::Ensure(db));
+        QVERIFY(exec(db, "INSERT INTO mn_Menu (MenuID, MenuName, \"IsNull\") VALUES ('101', 'x', 1)"));
+        QCOMPARE(scalar(db, "SELECT " + SqlDialect::quoteIdent("IsNull") + " FROM mn_Menu").toInt(), 1);
+        QCOMPARE(scalar(db, "SELECT NeedSubBill FROM mn_Menu").toInt(),
+                 1); // dishes go to the kitchen by default
+        QCOMPARE(scalar(db, "SELECT MenuPrice1 FROM mn_Menu").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(tst_Schema)
+#include "tst_Schema.moc"
