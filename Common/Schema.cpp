@@ -39,8 +39,11 @@ struct Column
 {
     QString name; // as written in DDL (quoted when it is a keyword)
     QString bare; // without quotes, for comparisons
-    QString ddl;  // the whole column definition
+    QString kind;
+    QString ddl; // the whole column definition
     bool constraint = false;
+    bool key = false;
+    QStringList keyColumns; // of a PRIMARY KEY(...) element
 };
 
 QString typeSql(const QSqlDatabase& db, const QString& type, bool* known)
@@ -91,6 +94,11 @@ QList<Column> parseColumns(const QSqlDatabase& db, const TableDef& def)
         if (p.startsWith(QLatin1String("PRIMARY KEY")) || p.startsWith(QLatin1String("UNIQUE"))) {
             col.constraint = true;
             col.ddl = p;
+            if (p.startsWith(QLatin1String("PRIMARY KEY"))) {
+                const int open = p.indexOf('('), close = p.lastIndexOf(')');
+                for (const QString& k : p.mid(open + 1, close - open - 1).split(','))
+                    col.keyColumns << k.trimmed();
+            }
             cols << col;
             continue;
         }
@@ -99,6 +107,8 @@ QList<Column> parseColumns(const QSqlDatabase& db, const TableDef& def)
         col.name = tok.at(0);
         col.bare = col.name;
         col.bare.remove('"');
+        col.kind = tok.at(1);
+        col.key = tok.contains(QLatin1String("pk")) || col.kind == QLatin1String("serial");
         bool known = false;
         QString sql = typeSql(db, tok.at(1), &known);
         Q_ASSERT_X(known, "Schema", qPrintable(def.name + '.' + p));
@@ -312,6 +322,23 @@ QStringList ColumnNames(const QString& table)
         for (const Column& c : parseColumns(none, def))
             if (!c.constraint) names << c.bare;
         return names;
+    }
+    return {};
+}
+
+QList<ColumnInfo> Columns(const QString& table)
+{
+    for (const TableDef& def : definition()) {
+        if (def.name.compare(table, Qt::CaseInsensitive) != 0) continue;
+        const QSqlDatabase none;
+        const QList<Column> cols = parseColumns(none, def);
+        QStringList keys;
+        for (const Column& c : cols)
+            keys << c.keyColumns;
+        QList<ColumnInfo> out;
+        for (const Column& c : cols)
+            if (!c.constraint) out << ColumnInfo{c.bare, c.kind, c.key || keys.contains(c.bare)};
+        return out;
     }
     return {};
 }

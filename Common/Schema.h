@@ -29,6 +29,17 @@ QStringList TableNames();
 // empty for an unknown table.
 QStringList ColumnNames(const QString& table);
 
+// What the record classes need to know of a column: its name, its kind
+// (id, code, name, text, memo, int, money, flag, state, dt, blob, serial)
+// and whether it belongs to the primary key. In field order.
+struct ColumnInfo
+{
+    QString name;
+    QString kind;
+    bool key = false;
+};
+QList<ColumnInfo> Columns(const QString& table);
+
 // Runs a demo data file (portable SQL statements ending with ';' at line
 // end, "--" comment lines) in one transaction. Refuses a database that
 // already holds users, so it never mixes demo rows into real data.

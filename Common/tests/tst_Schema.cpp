@@ -157,6 +157,19 @@ private Q_SLOTS:
         QCOMPARE(cols.at(field - 1), column);
     }
 
+    void columnKindsAndKeys()
+    {
+        const QList<Schema::ColumnInfo> sub = Schema::Columns("bi_TempSubItem");
+        QCOMPARE(sub.at(0).name, QString("BillItemID"));
+        QVERIFY(sub.at(0).key);
+        QVERIFY(sub.at(1).key); // LineNo, of the composite key
+        QVERIFY(!sub.at(2).key);
+        QCOMPARE(sub.at(8).kind, QString("money")); // CookwayPrice
+        const QList<Schema::ColumnInfo> item = Schema::Columns("bi_TempBillItem");
+        QCOMPARE(item.at(32).kind, QString("flag")); // IsSubBill
+        QVERIFY(Schema::Columns("no_such_table").isEmpty());
+    }
+
     void secondEnsureChangesNothing_data() { TestDb::addEngineRows(); }
     void secondEnsureChangesNothing()
     {
