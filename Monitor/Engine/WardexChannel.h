@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <QString>
+#include <sys/types.h>
+
+// The watchdog takes the codes other programs used to send to its window
+// through a local socket named after that window's class. One request a
+// line, answered with one line:
+//   COMMAND <id> [<lParam>]   -> "0"
+//   COPYDATA <value>          -> "0"
+//   anything else             -> "ERR <reason>"
+// Numbers are decimal or 0x-prefixed hexadecimal.
+namespace WardexChannel {
+
+inline constexpr char kClassName[] = "Quernal";
+inline constexpr char kInstanceName[] = "Monitor_Wardex";
+
+struct Message
+{
+    enum Kind
+    {
+        Command,
+        CopyData
+    } kind = Command;
+    quint32 id = 0;    // command id (low word of wParam)
+    qint64 lParam = 0; // command parameter
+    quint64 value = 0; // copy-data value
+};
+
+// Folder of the socket and the single-instance lock: QOV_WARDEX_RUNTIME_DIR,
+// else XDG_RUNTIME_DIR, else a private folder under the temp folder.
+QString runtimeDir();
+QString socketPath();
+QString lockPath();
+
+std::optional<Message> parse(const QString& line, QString* error = nullptr);
+QString format(const Message& m);
+
+// Only the watchdog's own user (and root) may command it.
+bool peerAllowed(uid_t peer, uid_t self);
+
+} // namespace WardexChannel

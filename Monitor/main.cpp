@@ -1,0 +1,28 @@
+// Wardex: keeps the programs Monitor.ini lists running.
+#include "CommandServer.h"
+#include "WardexChannel.h"
+#include "WardexWindow.h"
+
+#include <QApplication>
+#include <QLockFile>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    // One watchdog per user session: a second one ends at once, silently.
+    QLockFile instance(WardexChannel::lockPath());
+    instance.setStaleLockTime(0); // only a lock whose owner is gone is stale
+    if (!instance.tryLock(0)) return 0;
+
+    WardexWindow window(QCoreApplication::applicationDirPath());
+    CommandServer server([&window](const WardexChannel::Message& m) { window.handle(m); });
+    if (!server.listen(WardexChannel::socketPath()))
+        QTextStream(stderr) << "Wardex: no command socket at " << WardexChannel::socketPath() << ": "
+                            << server.errorString() << "\n";
+    QObject::connect(&window, &WardexWindow::finished, &app, [](int code) { QCoreApplication::exit(code); });
+    if (!window.InitInstance()) return 0;
+    return app.exec();
+}
