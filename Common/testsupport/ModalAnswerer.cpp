@@ -1,0 +1,110 @@
+#include "ModalAnswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+
+ModalAnswerer::ModalAnswerer()
+{
+    // A short poll from the event loop: the modal window's exec() keeps the
+    // loop running, so the answer lands inside its showing.
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+}
+
+ModalAnswerer& ModalAnswerer::instance()
+{
+    static ModalAnswerer* a = new ModalAnswerer;
+    return *a;
+}
+
+void ModalAnswerer::enqueue(Action action, const QString& objectName)
+{
+    ModalAnswerer& a = instance();
+    a.m_queue.enqueue({std::move(action), objectName});
+    if (!a.m_timer.isActive()) a.m_timer.start();
+}
+
+int ModalAnswerer::pending()
+{
+    return instance().m_queue.size();
+}
+
+void ModalAnswerer::clear()
+{
+    ModalAnswerer& a = instance();
+    a.m_queue.clear();
+    a.m_answered.clear();
+    a.m_timer.stop();
+}
+
+QStringList ModalAnswerer::answered()
+{
+    return instance().m_answered;
+}
+
+void ModalAnswerer::poll()
+{
+    if (m_queue.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    // A window that closed (or was hidden for a later showing) may be
+    // answered again when it comes back.
+    m_done.removeIf([](const QPointer<QWidget>& d) { return !d || !d->isVisible(); });
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    // A window already answered and still open (closing in progress, or
+    // waiting under a nested one) is not the next window.
+    for (const auto& done : std::as_const(m_done))
+        if (done == w) return;
+    const Entry& head = m_queue.head();
+    if (!head.name.isEmpty() && w->objectName() != head.name) return;
+    Entry e = m_queue.dequeue();
+    m_done.append(w);
+    m_answered.append(w->objectName());
+    e.action(w);
+}
+
+ModalAnswerer::Action ModalAnswerer::click(const QString& buttonName)
+{
+    return [buttonName](QWidget* w) {
+        auto* b = w->findChild<QAbstractButton*>(buttonName);
+        if (b)
+            b->click();
+        else
+            qWarning("ModalAnswerer: no button %s in %s", qPrintable(buttonName),
+                     qPrintable(w->objectName()));
+    };
+}
+
+ModalAnswerer::Action ModalAnswerer::reject()
+{
+    return [](QWidget* w) {
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+    };
+}
+
+ModalAnswerer::Action ModalAnswerer::keys(const QList<int>& qtKeys)
+{
+    return [qtKeys](QWidget* w) {
+        for (int k : qtKeys) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target || target->window() != w) target = w;
+            QTest::keyClick(target, Qt::Key(k));
+        }
+    };
+}
+
+ModalAnswerer::Action ModalAnswerer::sequence(const QList<Action>& actions)
+{
+    return [actions](QWidget* w) {
+        for (const Action& a : actions)
+            a(w);
+    };
+}
