@@ -1,3 +1,4 @@
+#include "AutostartEntry.h"
 #include "IniFile.h"
 #include "modFileSystem.h"
 #include "modMessage.h"
@@ -261,6 +262,40 @@ private Q_SLOTS:
                  QStringLiteral("新"));
         QCOMPARE(contents(QDir(m_prog->path()).filePath(QStringLiteral("Languages/qovTest.eng"))), before);
         storeLanguage(QVariant());
+    }
+
+    void autostartEntry_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("exec"); // Exec line as written to the file
+        QTest::newRow("bare path") << "/opt/qov/qovFtpServer"
+                                   << "/opt/qov/qovFtpServer";
+        QTest::newRow("blank in the path") << "/opt/q ov/qovDDNS"
+                                           << "\"/opt/q ov/qovDDNS\"";
+        QTest::newRow("percent and dollar") << "/opt/100%/$x"
+                                            << "\"/opt/100%%/\\\\$x\"";
+        QTest::newRow("already a command line") << "\"/opt/q ov/qovDDNS\" -x"
+                                                << "\"/opt/q ov/qovDDNS\" -x";
+        QTest::newRow("chinese") << QString::fromUtf8("/opt/总店/qovDDNS")
+                                 << QString::fromUtf8("/opt/总店/qovDDNS");
+    }
+    void autostartEntry()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, exec);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        AutostartEntry e(QStringLiteral("qovTest"));
+        QCOMPARE(e.filePath(), config.filePath(QStringLiteral("autostart/qovTest.desktop")));
+        QVERIFY(!e.exists());
+        QCOMPARE(e.command(), QString());
+        QVERIFY(e.write(command, QStringLiteral("测试")));
+        QVERIFY(contents(e.filePath()).contains("\nExec=" + exec.toUtf8() + "\n"));
+        QCOMPARE(e.command(), command);
+        QVERIFY(e.remove());
+        QVERIFY(!e.exists());
+        QVERIFY(e.remove()); // nothing left to remove is no error
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void numbers_data()
