@@ -134,8 +134,17 @@ bool CSetting::insertDbIfMissing(const Entry& e, const QString& value)
 
 QString CSetting::GetSetting(int Setting, const QString& Default, bool* ok)
 {
+    return read(entry(Setting), Default, ok);
+}
+
+QString CSetting::GetSetting(const QString& section, const QString& key, const QString& Default, bool* ok)
+{
+    return read(Entry{0, section, key, QString(), Database, Default}, Default, ok);
+}
+
+QString CSetting::read(const Entry& e, const QString& Default, bool* ok)
+{
     m_error.clear();
-    const Entry e = entry(Setting);
     const QString def = Default.trimmed().isEmpty() ? e.defaultValue : Default;
     bool good = true;
     QString value;

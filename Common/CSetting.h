@@ -42,6 +42,10 @@ public:
     // catalogue default. ok is false when the store could not be read or
     // the missing value not stored; the default is answered then.
     QString GetSetting(int Setting, const QString& Default = QString(), bool* ok = nullptr);
+    // A setting of table sys_Setting that has no number (the configuration
+    // of a component), read by the same rules.
+    QString GetSetting(const QString& section, const QString& key, const QString& Default,
+                       bool* ok = nullptr);
     // False when the value could not be stored (lastError() says why).
     bool SetSetting(int Setting, const QString& Value);
     // Mode 0, 1 or 2 of an authorisation setting (301-310): exactly "1" and
@@ -59,6 +63,7 @@ public:
     QString mainIniPath() const;
 
 private:
+    QString read(const Entry& e, const QString& Default, bool* ok);
     bool readDb(const Entry& e, QString* value, bool* found);
     bool insertDbIfMissing(const Entry& e, const QString& value);
 

@@ -55,6 +55,8 @@ QString typeSql(const QSqlDatabase& db, const QString& type, bool* known)
     if (type == QLatin1String("text")) return SqlDialect::textType(255);
     if (type == QLatin1String("memo")) return SqlDialect::textType();
     if (type == QLatin1String("int")) return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+    if (type == QLatin1String("bigint"))
+        return QStringLiteral("BIGINT NOT NULL DEFAULT 0");
     if (type == QLatin1String("money"))
         return SqlDialect::moneyType() + QStringLiteral(" NOT NULL DEFAULT 0");
     if (type == QLatin1String("flag")) return QStringLiteral("INTEGER NOT NULL DEFAULT 0");

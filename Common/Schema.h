@@ -30,7 +30,7 @@ QStringList TableNames();
 QStringList ColumnNames(const QString& table);
 
 // What the record classes need to know of a column: its name, its kind
-// (id, code, name, text, memo, int, money, flag, state, dt, blob, serial)
+// (id, code, name, text, memo, int, bigint, money, flag, state, dt, blob, serial)
 // and whether it belongs to the primary key. In field order.
 struct ColumnInfo
 {
@@ -47,7 +47,7 @@ bool LoadDemoData(QSqlDatabase& db, const QString& file, QString* error = nullpt
 
 namespace detail {
 // One table: columns as "Name type [pk] [nn] [unique]" separated by commas,
-// where type is one of id, code, name, text, memo, int, money, flag, state,
+// where type is one of id, code, name, text, memo, int, bigint, money, flag, state,
 // dt, blob, serial; a "PRIMARY KEY(...)" element is passed through.
 // Indexes as "[UNIQUE ]name(col, ...)".
 struct TableDef

@@ -31,6 +31,8 @@ void addSystemTables(QList<TableDef>& t)
                   "UserID code nn, DiscountID code nn, MinRate money, PRIMARY KEY(UserID, DiscountID)",
                   {}};
     t << TableDef{"sys_Serial", "SerialName name pk, SerialDate dt, LastNo int", {}};
+    // Counters of the record lists' GetNextID, one row per table.
+    t << TableDef{"sys_NextID", "TableName name pk, LastID bigint", {}};
     t << TableDef{"SM_NUMBER", "NumberName name pk, NumberValue int", {}};
 
     t << TableDef{

@@ -1,0 +1,215 @@
+#include "CUserRights.h"
+
+#include "CSetting.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sodium.h>
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+const QString kSection = QStringLiteral("UserRights");
+
+} // namespace
+
+QString CUserRights::HashPassword(const QString& password)
+{
+    if (!sodiumReady()) return {};
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+bool CUserRights::VerifyPassword(const QString& hash, const QString& password)
+{
+    if (!sodiumReady() || hash.isEmpty()) return false;
+    const QByteArray h = hash.toLatin1();
+    const QByteArray pw = password.toUtf8();
+    return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+}
+
+bool CUserRights::Init(const QSqlDatabase& conn, const QString& folder, int language)
+{
+    m_db = conn;
+    m_folder = folder;
+    m_language = language;
+    hold({}, {}, {});
+    m_error.clear();
+    if (!m_db.isOpen()) return fail(QStringLiteral("the database connection is not open"));
+    return true;
+}
+
+bool CUserRights::fail(const QString& what)
+{
+    m_error = what;
+    return false;
+}
+
+void CUserRights::hold(const QString& id, const QString& name, const QString& password)
+{
+    m_userID = id;
+    m_userName = name;
+    m_password = password;
+}
+
+int CUserRights::Login(const QString& userID, const QString& password)
+{
+    m_error.clear();
+    hold({}, {}, {});
+    const QString code = userID.trimmed();
+    if (code.isEmpty()) return NoSuchUser;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT UserID, UserName, PasswordHash, IsStop FROM sys_User WHERE UserID = ?"));
+    q.addBindValue(code);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return NoSuchUser;
+    }
+    if (!q.next()) return NoSuchUser;
+    if (q.value(3).toInt() != 0) return UserStopped;
+    const QString id = q.value(0).toString(), name = q.value(1).toString();
+    if (!VerifyPassword(q.value(2).toString(), password)) {
+        hold(id, name, {});
+        return WrongPassword;
+    }
+    hold(id, name, password);
+    return LoginOk;
+}
+
+int CUserRights::LoginByCard(const QString& cardNo)
+{
+    m_error.clear();
+    hold({}, {}, {});
+    const QString card = cardNo.trimmed();
+    if (card.isEmpty()) return NoSuchUser;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT UserID, UserName, IsStop FROM sys_User WHERE CardNo = ?"));
+    q.addBindValue(card);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return NoSuchUser;
+    }
+    if (!q.next()) return NoSuchUser;
+    if (q.value(2).toInt() != 0) return UserStopped;
+    hold(q.value(0).toString(), q.value(1).toString(), {});
+    return LoginOk;
+}
+
+bool CUserRights::HasRight(const QString& userID, int rightNo)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sys_UserRight r JOIN sys_User u ON u.UserID = r.UserID "
+                             "WHERE r.UserID = ? AND r.RightNo = ? AND u.IsStop = 0"));
+    q.addBindValue(userID.trimmed());
+    q.addBindValue(rightNo);
+    if (!q.exec()) return fail(q.lastError().text());
+    return q.next();
+}
+
+bool CUserRights::HasSentRight(const QString& userID, const QString& menuID)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sys_SentRight r JOIN sys_User u ON u.UserID = r.UserID "
+                             "WHERE r.UserID = ? AND r.MenuID = ? AND u.IsStop = 0"));
+    q.addBindValue(userID.trimmed());
+    q.addBindValue(menuID);
+    if (!q.exec()) return fail(q.lastError().text());
+    return q.next();
+}
+
+bool CUserRights::HasDiscountRight(const QString& userID, const QString& discountID, const Currency& rate)
+{
+    if (rate <= Currency(0) || rate > Currency(1)) return false; // not a discount rate at all
+    if (discountID.isEmpty()) return rate == Currency(1);
+    QSqlQuery q(m_db);
+    q.prepare(
+        QStringLiteral("SELECT r.MinRate FROM sys_DiscountRight r JOIN sys_User u ON u.UserID = r.UserID "
+                       "WHERE r.UserID = ? AND r.DiscountID = ? AND u.IsStop = 0"));
+    q.addBindValue(userID.trimmed());
+    q.addBindValue(discountID);
+    if (!q.exec()) return fail(q.lastError().text());
+    if (!q.next()) return false;
+    bool ok = false;
+    const Currency minRate = Currency::fromVariant(q.value(0), &ok);
+    return ok && rate >= minRate;
+}
+
+QString CUserRights::GetUserName(const QString& userID)
+{
+    if (userID.trimmed().isEmpty()) return {};
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT UserName FROM sys_User WHERE UserID = ?"));
+    q.addBindValue(userID.trimmed());
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return {};
+    }
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QString CUserRights::DefaultUserID()
+{
+    return CSetting(m_db).GetSetting(kSection, QStringLiteral("DefaultUserID"), QStringLiteral("admin"));
+}
+
+QString CUserRights::DefaultPassword()
+{
+    return CSetting(m_db).GetSetting(kSection, QStringLiteral("DefaultPassword"), QStringLiteral("6385"));
+}
+
+bool CUserRights::ChangePassword(const QString& userID, const QString& oldPassword,
+                                 const QString& newPassword)
+{
+    if (newPassword.isEmpty()) return fail(QStringLiteral("the new password is empty"));
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT PasswordHash FROM sys_User WHERE UserID = ?"));
+    q.addBindValue(userID.trimmed());
+    if (!q.exec()) return fail(q.lastError().text());
+    if (!q.next()) return fail(QStringLiteral("no such user"));
+    if (!VerifyPassword(q.value(0).toString(), oldPassword))
+        return fail(QStringLiteral("the old password is wrong"));
+    return SetPassword(userID, newPassword);
+}
+
+bool CUserRights::SetPassword(const QString& userID, const QString& newPassword)
+{
+    QVariant hash(QMetaType(QMetaType::QString)); // Null: card login only
+    if (!newPassword.isEmpty()) {
+        hash = HashPassword(newPassword);
+        if (hash.toString().isEmpty()) return fail(QStringLiteral("cannot hash the password"));
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE sys_User SET PasswordHash = ? WHERE UserID = ?"));
+    q.addBindValue(hash);
+    q.addBindValue(userID.trimmed());
+    if (!q.exec()) return fail(q.lastError().text());
+    if (q.numRowsAffected() != 1) return fail(QStringLiteral("no such user"));
+    if (userID.trimmed() == m_userID) m_password = newPassword;
+    return true;
+}
+
+bool CUserRights::SetCardNo(const QString& userID, const QString& cardNo)
+{
+    const QString card = cardNo.trimmed();
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT UserID FROM sys_User WHERE CardNo = ? AND UserID <> ?"));
+    q.addBindValue(card);
+    q.addBindValue(userID.trimmed());
+    if (!q.exec()) return fail(q.lastError().text());
+    if (!card.isEmpty() && q.next()) return fail(QStringLiteral("the card belongs to another user"));
+    q.prepare(QStringLiteral("UPDATE sys_User SET CardNo = ? WHERE UserID = ?"));
+    q.addBindValue(card.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(card));
+    q.addBindValue(userID.trimmed());
+    if (!q.exec()) return fail(q.lastError().text());
+    if (q.numRowsAffected() != 1) return fail(QStringLiteral("no such user"));
+    return true;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Currency.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Users, their numbered rights, the dishes they may give free and the
+// discounts they may give. Passwords are kept only as Argon2id hashes. A
+// staff card is an identity of its own: LoginByCard finds the user by the
+// card number registered for him and never takes a user code for a card.
+class CUserRights
+{
+public:
+    enum LoginResult
+    {
+        LoginOk = 0,
+        NoSuchUser = 1,
+        UserStopped = 2,
+        WrongPassword = 3
+    };
+
+    // Must precede every other call. folder and language are accepted for
+    // the maintenance texts; false when the connection is not open.
+    bool Init(const QSqlDatabase& conn, const QString& folder = QString(), int language = 0);
+
+    // 0 success, 1 no such user, 2 account stopped, 3 wrong password (also
+    // for a user without a password: he logs in by card only). After 0 and
+    // 3 the object holds that user; after 1 and 2 none.
+    int Login(const QString& userID, const QString& password);
+    // A card read: 0 success (holds the card's user), 1 no user has that
+    // card, 2 the user is stopped.
+    int LoginByCard(const QString& cardNo);
+
+    // The held user.
+    QString UserID() const { return m_userID; }
+    QString UserName() const { return m_userName; }
+    // The password typed at the last successful Login (memory only; empty
+    // after a card login). Plug-ins of the back office receive it.
+    QString Password() const { return m_password; }
+
+    // A stopped or unknown user holds no right.
+    bool HasRight(const QString& userID, int rightNo);
+    bool HasSentRight(const QString& userID, const QString& menuID);
+    // May the user give that discount at that rate (the share still paid,
+    // 1 = none)? Allowed down to the user's MinRate of the discount. Giving
+    // no discount (empty ID, rate 1) needs no right.
+    bool HasDiscountRight(const QString& userID, const QString& discountID, const Currency& rate);
+    // "" for an unknown or empty code.
+    QString GetUserName(const QString& userID);
+
+    // The default account of the back office and its default password are
+    // configuration (sys_Setting "UserRights"), not constants.
+    QString DefaultUserID();
+    QString DefaultPassword();
+
+    // Needs the old password; the new one must not be empty.
+    bool ChangePassword(const QString& userID, const QString& oldPassword, const QString& newPassword);
+    // Maintenance: sets a password (empty clears it: card login only) or
+    // a card number (empty removes it). False for an unknown user or a card
+    // that another user holds.
+    bool SetPassword(const QString& userID, const QString& newPassword);
+    bool SetCardNo(const QString& userID, const QString& cardNo);
+
+    QString lastError() const { return m_error; }
+
+    // Argon2id hash string of a password; empty on failure.
+    static QString HashPassword(const QString& password);
+    static bool VerifyPassword(const QString& hash, const QString& password);
+
+private:
+    bool fail(const QString& what);
+    void hold(const QString& id, const QString& name, const QString& password);
+
+    QSqlDatabase m_db;
+    QString m_folder;
+    int m_language = 0;
+    QString m_userID;
+    QString m_userName;
+    QString m_password;
+    QString m_error;
+};

@@ -1,0 +1,262 @@
+#ifndef Q_MOC_RUN // moc cannot parse <compare>
+#include "CUserRights.h"
+#endif
+#include "CWorkStation.h"
+#include "DemoDb.h"
+#include "TestDb.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+// Logins, cards and rights on the demo restaurant's users:
+// admin/6385, 1001/1111 (card 9000001), 2001/2222 (9000002, waiter),
+// 3001/3333 (9000003, cashier), 4001/4444 (9000004, stopped).
+class tst_CUserRights : public QObject
+{
+    Q_OBJECT
+
+    QHash<QString, QSqlDatabase> m_db;
+
+    QSqlDatabase db(const QString& engine)
+    {
+        if (!m_db.contains(engine)) m_db.insert(engine, DemoDb::open(engine, "rights"));
+        return m_db.value(engine);
+    }
+    CUserRights rights(const QString& engine)
+    {
+        CUserRights r;
+        if (!r.Init(db(engine), QString(), 1)) qFatal("Init failed");
+        return r;
+    }
+
+private Q_SLOTS:
+    void login_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("heldUser");
+        for (const QString& e : TestDb::engines()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ": " + name)); };
+            *row("default account") << e << "admin"
+                                    << "6385" << 0 << "admin";
+            *row("manager") << e << "1001"
+                            << "1111" << 0 << "1001";
+            *row("code with blanks") << e << " 2001 "
+                                     << "2222" << 0 << "2001";
+            *row("wrong password holds the user") << e << "1001"
+                                                  << "2222" << 3 << "1001";
+            *row("empty password") << e << "1001"
+                                   << "" << 3 << "1001";
+            *row("no such user") << e << "9999"
+                                 << "1111" << 1 << "";
+            *row("empty code") << e << ""
+                               << "" << 1 << "";
+            *row("stopped, right password") << e << "4001"
+                                            << "4444" << 2 << "";
+            *row("card number is no user code") << e << "9000001"
+                                                << "" << 1 << "";
+            *row("quote in code") << e << "1001' OR '1'='1"
+                                  << "x" << 1 << "";
+            *row("case of the code counts") << e << "ADMIN"
+                                            << "6385" << 1 << "";
+        }
+    }
+    void login()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, result);
+        QFETCH(QString, heldUser);
+        CUserRights r = rights(engine);
+        QVERIFY(r.Login("3001", "3333") == 0); // something held before
+        QCOMPARE(r.Login(user, password), result);
+        QCOMPARE(r.UserID(), heldUser);
+        QCOMPARE(r.UserName().isEmpty(), heldUser.isEmpty());
+        QCOMPARE(r.Password(), result == 0 ? password : QString());
+    }
+
+    // A card logs in only through its registered number.
+    void cardLogin_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("heldUser");
+        for (const QString& e : TestDb::engines()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ": " + name)); };
+            *row("waiter card") << e << "9000002" << 0 << "2001";
+            *row("card with reader blanks") << e << " 9000003 " << 0 << "3001";
+            *row("user code as card text") << e << "2001" << 1 << "";
+            *row("default account code as card") << e << "admin" << 1 << "";
+            *row("unknown card") << e << "1234567" << 1 << "";
+            *row("empty card") << e << "" << 1 << "";
+            *row("stopped user's card") << e << "9000004" << 2 << "";
+        }
+    }
+    void cardLogin()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, card);
+        QFETCH(int, result);
+        QFETCH(QString, heldUser);
+        CUserRights r = rights(engine);
+        QCOMPARE(r.LoginByCard(card), result);
+        QCOMPARE(r.UserID(), heldUser);
+        QVERIFY(r.Password().isEmpty());
+    }
+
+    void rightsOfUsers_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<bool>("has");
+        for (const QString& e : TestDb::engines()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ": " + name)); };
+            *row("waiter may order") << e << "2001" << 11 << true;
+            *row("waiter may log in") << e << "2001" << 7 << true;
+            *row("waiter may not cancel") << e << "2001" << 13 << false;
+            *row("cashier may check out") << e << "3001" << 25 << true;
+            *row("cashier may not unlock others") << e << "3001" << 1023 << false;
+            *row("manager may shut down") << e << "1001" << 2024 << true;
+            *row("stopped user holds nothing") << e << "4001" << 7 << false;
+            *row("unknown user") << e << "9999" << 7 << false;
+            *row("empty user") << e << "" << 7 << false;
+            *row("unknown right") << e << "1001" << 999999 << false;
+        }
+    }
+    void rightsOfUsers()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, user);
+        QFETCH(int, right);
+        QFETCH(bool, has);
+        CUserRights r = rights(engine);
+        QCOMPARE(r.HasRight(user, right), has);
+    }
+
+    void sentAndDiscountRights_data() { TestDb::addEngineRows(); }
+    void sentAndDiscountRights()
+    {
+        QFETCH(QString, engine);
+        CUserRights r = rights(engine);
+        QVERIFY(r.HasSentRight("1001", "1005"));
+        QVERIFY(r.HasSentRight("3001", "3002"));
+        QVERIFY(!r.HasSentRight("3001", "1005"));
+        QVERIFY(!r.HasSentRight("2001", "3002"));
+        QVERIFY(!r.HasSentRight("1001", "no-dish"));
+
+        struct Case
+        {
+            const char* user;
+            const char* discount;
+            const char* rate;
+            bool allowed;
+        };
+        const Case cases[] = {
+            {"3001", "01", "0.9", true},  // down to the limit
+            {"3001", "01", "0.95", true}, // a smaller discount
+            {"3001", "01", "0.8", false}, // beyond the limit
+            {"3001", "03", "0.8", false}, // a discount he may not give
+            {"1001", "03", "0.5", true},  // the manager's limit is 0
+            {"1001", "03", "0", false},   // no rate is not a discount
+            {"1001", "03", "1.2", false}, // nor a surcharge
+            {"2001", "01", "0.9", false}, // the waiter has none
+            {"2001", "", "1", true},      // taking a discount off
+            {"2001", "", "0.9", false},   // a rate without a discount
+            {"4001", "01", "0.9", false}, // stopped
+        };
+        for (const Case& c : cases)
+            QVERIFY2(r.HasDiscountRight(c.user, c.discount, Currency::fromString(c.rate)) == c.allowed,
+                     qPrintable(QString("%1 %2 %3").arg(c.user, c.discount, c.rate)));
+    }
+
+    void userNames_data() { TestDb::addEngineRows(); }
+    void userNames()
+    {
+        QFETCH(QString, engine);
+        CUserRights r = rights(engine);
+        QCOMPARE(r.GetUserName("2001"), QString("李服务员"));
+        QCOMPARE(r.GetUserName(""), QString());
+        QCOMPARE(r.GetUserName("9999"), QString());
+    }
+
+    // The default account is configuration with the built-in default password.
+    void defaultAccount_data() { TestDb::addEngineRows(); }
+    void defaultAccount()
+    {
+        QFETCH(QString, engine);
+        CUserRights r = rights(engine);
+        QCOMPARE(r.DefaultUserID(), QString("admin"));
+        QCOMPARE(r.DefaultPassword(), QString("6385"));
+        QCOMPARE(r.Login(r.DefaultUserID(), r.DefaultPassword()), 0);
+        QSqlQuery q(db(engine));
+        QVERIFY(q.exec("UPDATE sys_Setting SET Content = '9999' WHERE Type = 'UserRights' AND "
+                       "Attribute = 'DefaultPassword'"));
+        QCOMPARE(r.DefaultPassword(), QString("9999"));
+    }
+
+    void passwordsAndCards()
+    {
+        // One engine is enough: the SQL is the same, hashing is the cost.
+        QSqlDatabase d = DemoDb::open("sqlite", "rights_pw");
+        CUserRights r;
+        QVERIFY(r.Init(d));
+        QVERIFY(!r.ChangePassword("2001", "wrong", "5555"));
+        QVERIFY(!r.ChangePassword("2001", "2222", ""));
+        QCOMPARE(r.Login("2001", "2222"), 0);
+        QVERIFY(r.ChangePassword("2001", "2222", "5555"));
+        QCOMPARE(r.Login("2001", "2222"), 3);
+        QCOMPARE(r.Login("2001", "5555"), 0);
+        // The stored form is a salted Argon2id hash, never the password.
+        QSqlQuery q(d);
+        QVERIFY(q.exec("SELECT PasswordHash FROM sys_User WHERE UserID = '2001'") && q.next());
+        QVERIFY(q.value(0).toString().startsWith("$argon2id$"));
+        QVERIFY(!q.value(0).toString().contains("5555"));
+        QVERIFY(CUserRights::HashPassword("x") != CUserRights::HashPassword("x"));
+
+        // A user without password logs in by card only.
+        QVERIFY(r.SetPassword("3001", ""));
+        QCOMPARE(r.Login("3001", ""), 3);
+        QCOMPARE(r.LoginByCard("9000003"), 0);
+
+        // Cards: one holder each; removing a card ends its logins.
+        QVERIFY(!r.SetCardNo("3001", "9000002"));
+        QVERIFY(r.lastError().contains("another user"));
+        QCOMPARE(r.LoginByCard("9000002"), 0);
+        QCOMPARE(r.UserID(), QString("2001"));
+        QVERIFY(r.SetCardNo("2001", ""));
+        QCOMPARE(r.LoginByCard("9000002"), 1);
+        QVERIFY(r.SetCardNo("3001", "9000002"));
+        QCOMPARE(r.LoginByCard("9000002"), 0);
+        QCOMPARE(r.UserID(), QString("3001"));
+        QVERIFY(!r.SetCardNo("9999", "1"));
+        QVERIFY(!r.SetPassword("9999", "1"));
+    }
+
+    void initNeedsOpenConnection()
+    {
+        CUserRights r;
+        QVERIFY(!r.Init(QSqlDatabase()));
+        QVERIFY(!r.lastError().isEmpty());
+    }
+
+    void workStation_data() { TestDb::addEngineRows(); }
+    void workStation()
+    {
+        QFETCH(QString, engine);
+        CWorkStation ws(db(engine));
+        QVERIFY(ws.Load("02"));
+        QCOMPARE(ws.WorkStationID(), QString("02"));
+        QCOMPARE(ws.WorkStationName(), QString("大厅点菜机"));
+        QVERIFY(!ws.Load("99"));
+        QVERIFY(!ws.Load("02' OR '1'='1"));
+        QVERIFY(ws.lastError().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_CUserRights)
+#include "tst_CUserRights.moc"
