@@ -40,6 +40,7 @@ struct Column
     QString name; // as written in DDL (quoted when it is a keyword)
     QString bare; // without quotes, for comparisons
     QString kind;
+    QString defaultValue;
     QString ddl; // the whole column definition
     bool constraint = false;
     bool key = false;
@@ -55,8 +56,7 @@ QString typeSql(const QSqlDatabase& db, const QString& type, bool* known)
     if (type == QLatin1String("text")) return SqlDialect::textType(255);
     if (type == QLatin1String("memo")) return SqlDialect::textType();
     if (type == QLatin1String("int")) return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
-    if (type == QLatin1String("bigint"))
-        return QStringLiteral("BIGINT NOT NULL DEFAULT 0");
+    if (type == QLatin1String("bigint")) return QStringLiteral("BIGINT NOT NULL DEFAULT 0");
     if (type == QLatin1String("money"))
         return SqlDialect::moneyType() + QStringLiteral(" NOT NULL DEFAULT 0");
     if (type == QLatin1String("flag")) return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
@@ -127,6 +127,7 @@ QList<Column> parseColumns(const QSqlDatabase& db, const TableDef& def)
                 const int at = sql.indexOf(QLatin1String(" DEFAULT "));
                 if (at >= 0) sql.truncate(at);
                 sql += QStringLiteral(" DEFAULT ") + m.mid(8);
+                col.defaultValue = m.mid(8);
             } else {
                 Q_ASSERT_X(false, "Schema", qPrintable(def.name + '.' + p));
             }
@@ -339,7 +340,8 @@ QList<ColumnInfo> Columns(const QString& table)
             keys << c.keyColumns;
         QList<ColumnInfo> out;
         for (const Column& c : cols)
-            if (!c.constraint) out << ColumnInfo{c.bare, c.kind, c.key || keys.contains(c.bare)};
+            if (!c.constraint)
+                out << ColumnInfo{c.bare, c.kind, c.key || keys.contains(c.bare), c.defaultValue};
         return out;
     }
     return {};

@@ -37,6 +37,7 @@ struct ColumnInfo
     QString name;
     QString kind;
     bool key = false;
+    QString defaultValue; // a "default:" of the definition, else empty
 };
 QList<ColumnInfo> Columns(const QString& table);
 

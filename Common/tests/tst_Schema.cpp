@@ -1,3 +1,4 @@
+#include "DemoDb.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
@@ -258,6 +259,63 @@ private Q_SLOTS:
         QVERIFY(!Schema::Ensure(db, &error));
         QVERIFY2(error.contains("newer"), qPrintable(error));
         QCOMPARE(tableSet(db), QStringList{"sys_version"});
+    }
+
+    void demoDataLoads_data() { TestDb::addEngineRows(); }
+    void demoDataLoads()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_demo");
+        QString error;
+        QVERIFY2(Schema::LoadDemoData(db, DemoDb::demoFile(), &error), qPrintable(error));
+        QCOMPARE(Schema::InstalledVersion(db), Schema::CurrentVersion);
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_User").toInt(), 5);
+        QVERIFY(scalar(db, "SELECT COUNT(*) FROM tb_Table").toInt() >= 10);
+        QCOMPARE(scalar(db, "SELECT MenuName FROM mn_Menu WHERE MenuID = '1005'").toString(),
+                 QString("北京烤鸭"));
+        QCOMPARE(scalar(db, "SELECT SubjectName FROM dd_PaySubject WHERE SubjectID = '10101'").toString(),
+                 QString("人民币"));
+        // Every dish type of every area has a kitchen target.
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM dd_TypeAssign").toInt(),
+                 scalar(db, "SELECT COUNT(*) FROM tb_TableArea").toInt() *
+                     scalar(db, "SELECT COUNT(*) FROM mn_MenuType").toInt());
+        // Money keeps its decimals.
+        QCOMPARE(scalar(db, "SELECT Balance FROM mb_MemberCard WHERE CardNo = '8000002'").toString().left(6),
+                 QString("1200.5"));
+
+        // A second load would mix demo rows into the data: refused, nothing changes.
+        QVERIFY(!Schema::LoadDemoData(db, DemoDb::demoFile(), &error));
+        QVERIFY2(error.contains("already holds"), qPrintable(error));
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_User").toInt(), 5);
+    }
+
+    void badDemoDataChangesNothing_data() { TestDb::addEngineRows(); }
+    void badDemoDataChangesNothing()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_baddemo");
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!Schema::LoadDemoData(db, dir.filePath("missing.sql"), &error));
+        QVERIFY(error.contains("missing.sql"));
+
+        QFile f(dir.filePath("bad.sql"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("-- one good row, then a broken statement\n"
+                "INSERT INTO dd_Branch (BranchID, BranchName) VALUES ('X1', 'a;b');\n"
+                "INSERT INTO no_such_table VALUES (1);\n");
+        f.close();
+        QVERIFY(!Schema::LoadDemoData(db, f.fileName(), &error));
+        QVERIFY2(error.contains("statement 2"), qPrintable(error));
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM dd_Branch").toInt(), 0);
+
+        QFile g(dir.filePath("latin1.sql"));
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("INSERT INTO dd_Branch (BranchID, BranchName) VALUES ('X1', '\xe9\xff');\n");
+        g.close();
+        QVERIFY(!Schema::LoadDemoData(db, g.fileName(), &error));
+        QVERIFY(error.contains("UTF-8"));
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM dd_Branch").toInt(), 0);
     }
 
     void closedConnectionIsRefused()
