@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cDictRecord.h"
+
+// A kitchen department. Table mn_Department.
+class cDepartment : public cDictRecord
+{
+public:
+    cDepartment() : cDictRecord(QStringLiteral("mn_Department")) {}
+
+    bool Load(const QString& departID) { return loadKey({departID}); }
+
+    QOV_DICT_TEXT(DepartID)
+    QOV_DICT_TEXT(DepartName)
+    QOV_DICT_TEXT(EnglishName)
+    QOV_DICT_INT(ListIndex)
+    QOV_DICT_TEXT(Remark)
+};
+
+class cDepartments : public cDictList<cDepartment>
+{
+public:
+    cDepartments() : cDictList(QStringLiteral("mn_Department")) {}
+};

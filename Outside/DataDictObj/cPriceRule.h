@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cDictRecord.h"
+
+// The prices a discount scheme uses: PriceLevel 1 takes the second prices,
+// PriceRate multiplies them. Not found reads as level 0 and rate 1 (prices unchanged). Table dd_PriceRule.
+class cPriceRule : public cDictRecord
+{
+public:
+    cPriceRule() : cDictRecord(QStringLiteral("dd_PriceRule")) {}
+
+    bool Load(const QString& discountID) { return loadKey({discountID}); }
+
+    QOV_DICT_TEXT(DiscountID)
+    QOV_DICT_INT(PriceLevel)
+    QOV_DICT_MONEY(PriceRate)
+    QOV_DICT_TEXT(Remark)
+};
+
+class cPriceRules : public cDictList<cPriceRule>
+{
+public:
+    cPriceRules() : cDictList(QStringLiteral("dd_PriceRule")) {}
+};

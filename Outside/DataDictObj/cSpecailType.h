@@ -1,0 +1,22 @@
+#pragma once
+
+#include "cDictRecord.h"
+
+// A group of featured dishes. Table mn_SpecailType.
+class cSpecailType : public cDictRecord
+{
+public:
+    cSpecailType() : cDictRecord(QStringLiteral("mn_SpecailType")) {}
+
+    bool Load(const QString& specailTypeID) { return loadKey({specailTypeID}); }
+
+    QOV_DICT_TEXT(SpecailTypeID)
+    QOV_DICT_TEXT(SpecailTypeName)
+    QOV_DICT_INT(ListIndex)
+};
+
+class cSpecailTypes : public cDictList<cSpecailType>
+{
+public:
+    cSpecailTypes() : cDictList(QStringLiteral("mn_SpecailType")) {}
+};
