@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     ApplyEdition(DDNSEdition());
     LoadSettings();
     SaveSettings();
+    // Reach the service the way this computer reaches the web (http_proxy and the like).
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     frmMain form;
     QObject::connect(&form, &frmMain::programEnded, &app, &QCoreApplication::quit);
