@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 class tst_Schema : public QObject
 {
@@ -316,6 +317,46 @@ private Q_SLOTS:
         QVERIFY(!Schema::LoadDemoData(db, g.fileName(), &error));
         QVERIFY(error.contains("UTF-8"));
         QCOMPARE(scalar(db, "SELECT COUNT(*) FROM dd_Branch").toInt(), 0);
+    }
+
+    // Two terminals opening one new database at the same moment: both end
+    // up with the whole schema and one version row.
+    void concurrentFirstOpen_data() { TestDb::addEngineRows(); }
+    void concurrentFirstOpen()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_race");
+        const QString name = db.connectionName();
+        bool ok[2] = {false, false};
+        QString err[2];
+        QList<QThread*> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads << QThread::create([&, i] {
+                const QString cn = name + QString("_th%1").arg(i);
+                {
+                    QSqlDatabase mine = QSqlDatabase::cloneDatabase(name, cn);
+                    if (mine.driverName() == "QSQLITE") mine.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+                    if (mine.open())
+                        ok[i] = Schema::Ensure(mine, &err[i]);
+                    else
+                        err[i] = "cannot open";
+                    mine.close();
+                }
+                QSqlDatabase::removeDatabase(cn);
+            });
+        }
+        for (QThread* t : threads)
+            t->start();
+        for (QThread* t : threads) {
+            t->wait();
+            delete t;
+        }
+        QVERIFY2(ok[0], qPrintable(err[0]));
+        QVERIFY2(ok[1], qPrintable(err[1]));
+        QCOMPARE(Schema::InstalledVersion(db), Schema::CurrentVersion);
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_Version").toInt(), 1);
+        for (const QString& t : Schema::TableNames())
+            QVERIFY2(tableSet(db).contains(t.toLower()), qPrintable(t));
     }
 
     void closedConnectionIsRefused()
