@@ -1,6 +1,9 @@
 #include "CUserRights.h"
 
 #include "CSetting.h"
+#include "SqlDialect.h"
+
+#include <algorithm>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -212,4 +215,218 @@ bool CUserRights::SetCardNo(const QString& userID, const QString& cardNo)
     if (!q.exec()) return fail(q.lastError().text());
     if (q.numRowsAffected() != 1) return fail(QStringLiteral("no such user"));
     return true;
+}
+
+template <class F> bool CUserRights::inTransaction(F&& work)
+{
+    if (!m_db.transaction())
+        return fail(QStringLiteral("cannot begin a transaction: %1").arg(m_db.lastError().text()));
+    if (!work()) {
+        m_db.rollback();
+        return false;
+    }
+    if (!m_db.commit()) {
+        const QString e = m_db.lastError().text();
+        m_db.rollback();
+        return fail(QStringLiteral("cannot commit: %1").arg(e));
+    }
+    return true;
+}
+
+bool CUserRights::userExists(const QString& userID, bool* exists)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sys_User WHERE UserID = ?"));
+    q.addBindValue(userID);
+    if (!q.exec()) return fail(q.lastError().text());
+    *exists = q.next();
+    return true;
+}
+
+QList<CUserRights::UserInfo> CUserRights::Users()
+{
+    QList<UserInfo> out;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT UserID, UserName, CardNo, IsStop FROM sys_User ORDER BY UserID"))) {
+        fail(q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out << UserInfo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toInt() != 0};
+    return out;
+}
+
+QList<CUserRights::RightInfo> CUserRights::RightCatalogue()
+{
+    QList<RightInfo> out;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral(
+            "SELECT RightNo, RightName, ModuleName FROM sys_Right ORDER BY ListIndex, RightNo"))) {
+        fail(q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out << RightInfo{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
+    return out;
+}
+
+QList<int> CUserRights::RightsOf(const QString& userID)
+{
+    QList<int> out;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT RightNo FROM sys_UserRight WHERE UserID = ? ORDER BY RightNo"));
+    q.addBindValue(userID);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+bool CUserRights::SaveUser(const UserInfo& user, const QString& newPassword, const QList<int>& rights)
+{
+    m_error.clear();
+    const QString id = user.userID.trimmed(), name = user.userName.trimmed(), card = user.cardNo.trimmed();
+    if (id.isEmpty()) return fail(QStringLiteral("the user code is empty"));
+    if (name.isEmpty()) return fail(QStringLiteral("the user name is empty"));
+    QString hash;
+    if (!newPassword.isEmpty()) {
+        hash = HashPassword(newPassword);
+        if (hash.isEmpty()) return fail(QStringLiteral("cannot hash the password"));
+    }
+    const QVariant cardValue = card.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(card);
+    return inTransaction([&] {
+        QSqlQuery q(m_db);
+        if (!card.isEmpty()) {
+            q.prepare(QStringLiteral("SELECT UserID FROM sys_User WHERE CardNo = ? AND UserID <> ?"));
+            q.addBindValue(card);
+            q.addBindValue(id);
+            if (!q.exec()) return fail(q.lastError().text());
+            if (q.next()) return fail(QStringLiteral("the card belongs to another user"));
+        }
+        bool exists = false;
+        if (!userExists(id, &exists)) return false;
+        if (exists) {
+            q.prepare(
+                QStringLiteral("UPDATE sys_User SET UserName = ?, CardNo = ?, IsStop = ?, ModifyTime = %1 "
+                               "WHERE UserID = ?")
+                    .arg(SqlDialect::nowExpression(m_db)));
+            q.addBindValue(name);
+            q.addBindValue(cardValue);
+            q.addBindValue(user.stopped ? 1 : 0);
+            q.addBindValue(id);
+        } else {
+            q.prepare(QStringLiteral("INSERT INTO sys_User (UserID, UserName, CardNo, IsStop, ModifyTime) "
+                                     "VALUES (?, ?, ?, ?, %1)")
+                          .arg(SqlDialect::nowExpression(m_db)));
+            q.addBindValue(id);
+            q.addBindValue(name);
+            q.addBindValue(cardValue);
+            q.addBindValue(user.stopped ? 1 : 0);
+        }
+        if (!q.exec()) return fail(q.lastError().text());
+        if (!hash.isEmpty()) {
+            q.prepare(QStringLiteral("UPDATE sys_User SET PasswordHash = ? WHERE UserID = ?"));
+            q.addBindValue(hash);
+            q.addBindValue(id);
+            if (!q.exec()) return fail(q.lastError().text());
+        }
+        q.prepare(QStringLiteral("DELETE FROM sys_UserRight WHERE UserID = ?"));
+        q.addBindValue(id);
+        if (!q.exec()) return fail(q.lastError().text());
+        QList<int> unique = rights;
+        std::sort(unique.begin(), unique.end());
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        for (int r : std::as_const(unique)) {
+            q.prepare(QStringLiteral("INSERT INTO sys_UserRight (UserID, RightNo) VALUES (?, ?)"));
+            q.addBindValue(id);
+            q.addBindValue(r);
+            if (!q.exec()) return fail(q.lastError().text());
+        }
+        return true;
+    });
+}
+
+QMap<QString, Currency> CUserRights::DiscountRightsOf(const QString& userID)
+{
+    QMap<QString, Currency> out;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT DiscountID, MinRate FROM sys_DiscountRight WHERE UserID = ?"));
+    q.addBindValue(userID);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out.insert(q.value(0).toString(), Currency::fromVariant(q.value(1)));
+    return out;
+}
+
+bool CUserRights::SetDiscountRights(const QString& userID, const QMap<QString, Currency>& rights)
+{
+    m_error.clear();
+    for (auto it = rights.constBegin(); it != rights.constEnd(); ++it)
+        if (it.key().isEmpty() || it.value() < Currency(0) || it.value() > Currency(1))
+            return fail(
+                QStringLiteral("the lowest rate of discount \"%1\" must lie between 0 and 1").arg(it.key()));
+    return inTransaction([&] {
+        bool exists = false;
+        if (!userExists(userID, &exists)) return false;
+        if (!exists) return fail(QStringLiteral("no such user"));
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM sys_DiscountRight WHERE UserID = ?"));
+        q.addBindValue(userID);
+        if (!q.exec()) return fail(q.lastError().text());
+        for (auto it = rights.constBegin(); it != rights.constEnd(); ++it) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO sys_DiscountRight (UserID, DiscountID, MinRate) VALUES (?, ?, ?)"));
+            q.addBindValue(userID);
+            q.addBindValue(it.key());
+            q.addBindValue(it.value().toVariant());
+            if (!q.exec()) return fail(q.lastError().text());
+        }
+        return true;
+    });
+}
+
+QStringList CUserRights::SentRightsOf(const QString& userID)
+{
+    QStringList out;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT MenuID FROM sys_SentRight WHERE UserID = ? ORDER BY MenuID"));
+    q.addBindValue(userID);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool CUserRights::SetSentRights(const QString& userID, const QStringList& menuIDs)
+{
+    m_error.clear();
+    QStringList unique = menuIDs;
+    unique.removeAll(QString());
+    unique.removeDuplicates();
+    return inTransaction([&] {
+        bool exists = false;
+        if (!userExists(userID, &exists)) return false;
+        if (!exists) return fail(QStringLiteral("no such user"));
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM sys_SentRight WHERE UserID = ?"));
+        q.addBindValue(userID);
+        if (!q.exec()) return fail(q.lastError().text());
+        for (const QString& m : std::as_const(unique)) {
+            q.prepare(QStringLiteral("INSERT INTO sys_SentRight (UserID, MenuID) VALUES (?, ?)"));
+            q.addBindValue(userID);
+            q.addBindValue(m);
+            if (!q.exec()) return fail(q.lastError().text());
+        }
+        return true;
+    });
 }

@@ -2,8 +2,11 @@
 
 #include "Currency.h"
 
+#include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Users, their numbered rights, the dishes they may give free and the
 // discounts they may give. Passwords are kept only as Argon2id hashes. A
@@ -62,6 +65,34 @@ public:
     bool SetPassword(const QString& userID, const QString& newPassword);
     bool SetCardNo(const QString& userID, const QString& cardNo);
 
+    // --- maintenance (the back office's user, discount and free-dish
+    // rights dialogs); each write runs in one transaction ---
+    struct UserInfo
+    {
+        QString userID;
+        QString userName;
+        QString cardNo; // empty: no card
+        bool stopped = false;
+    };
+    struct RightInfo
+    {
+        int rightNo = 0;
+        QString rightName;
+        QString moduleName;
+    };
+    QList<UserInfo> Users();
+    QList<RightInfo> RightCatalogue();
+    QList<int> RightsOf(const QString& userID);
+    // Adds or changes a user with exactly these rights. newPassword empty
+    // keeps the password of an existing user (a new user then logs in by
+    // card only). Refused: empty code or name, a card another user holds.
+    bool SaveUser(const UserInfo& user, const QString& newPassword, const QList<int>& rights);
+    // Discount code -> lowest rate the user may give.
+    QMap<QString, Currency> DiscountRightsOf(const QString& userID);
+    bool SetDiscountRights(const QString& userID, const QMap<QString, Currency>& rights);
+    QStringList SentRightsOf(const QString& userID);
+    bool SetSentRights(const QString& userID, const QStringList& menuIDs);
+
     QString lastError() const { return m_error; }
 
     // Argon2id hash string of a password; empty on failure.
@@ -70,6 +101,8 @@ public:
 
 private:
     bool fail(const QString& what);
+    template <class F> bool inTransaction(F&& work);
+    bool userExists(const QString& userID, bool* exists);
     void hold(const QString& id, const QString& name, const QString& password);
 
     QSqlDatabase m_db;

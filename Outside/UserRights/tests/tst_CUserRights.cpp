@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(int, result);
         QFETCH(QString, heldUser);
         CUserRights r = rights(engine);
-        QVERIFY(r.Login("3001", "3333") == 0); // something held before
+        QCOMPARE(r.LoginByCard("9000003"), 0); // something held before
         QCOMPARE(r.Login(user, password), result);
         QCOMPARE(r.UserID(), heldUser);
         QCOMPARE(r.UserName().isEmpty(), heldUser.isEmpty());
@@ -235,6 +235,65 @@ private Q_SLOTS:
         QCOMPARE(r.UserID(), QString("3001"));
         QVERIFY(!r.SetCardNo("9999", "1"));
         QVERIFY(!r.SetPassword("9999", "1"));
+    }
+
+    void maintainUsers_data() { TestDb::addEngineRows(); }
+    void maintainUsers()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase d = DemoDb::open(engine, "rights_users");
+        CUserRights r;
+        QVERIFY(r.Init(d));
+        QVERIFY(r.RightCatalogue().size() > 20);
+        QVERIFY2(r.SaveUser({"5001", "孙厨师", "9000005", false}, "5555", {11, 7, 7}),
+                 qPrintable(r.lastError()));
+        QCOMPARE(r.RightsOf("5001"), (QList<int>{7, 11}));
+        QCOMPARE(r.Login("5001", "5555"), 0);
+        QCOMPARE(r.LoginByCard("9000005"), 0);
+        // Changing the user: rights replaced, password kept when none is typed.
+        QVERIFY(r.SaveUser({"5001", "孙主厨", "", false}, "", {13}));
+        QCOMPARE(r.RightsOf("5001"), QList<int>{13});
+        QCOMPARE(r.GetUserName("5001"), QString("孙主厨"));
+        QCOMPARE(r.LoginByCard("9000005"), 1); // card removed
+        QVERIFY(r.SaveUser({"5001", "孙主厨", "", true}, "", {13}));
+        QCOMPARE(r.LoginByCard("9000005"), 1);
+        QVERIFY(!r.HasRight("5001", 13)); // stopped
+
+        // Refusals change nothing.
+        struct Bad
+        {
+            CUserRights::UserInfo user;
+            const char* why;
+        };
+        const Bad bad[] = {
+            {{"", "x", "", false}, "code is empty"},
+            {{"  ", "x", "", false}, "code is empty"},
+            {{"5002", " ", "", false}, "name is empty"},
+            {{"5001", "孙主厨", "9000002", false}, "another user"},
+        };
+        for (const Bad& b : bad) {
+            QVERIFY(!r.SaveUser(b.user, "", {1, 2, 3}));
+            QVERIFY2(r.lastError().contains(b.why), qPrintable(r.lastError()));
+        }
+        QCOMPARE(r.RightsOf("5001"), QList<int>{13});
+        QCOMPARE(r.Users().size(), 6);
+
+        // Discount and free-dish rights.
+        QMap<QString, Currency> disc{{"01", Currency::fromString("0.9")},
+                                     {"03", Currency::fromString("0.8")}};
+        QVERIFY(r.SetDiscountRights("2001", disc));
+        QCOMPARE(r.DiscountRightsOf("2001"), disc);
+        QVERIFY(r.HasDiscountRight("2001", "03", Currency::fromString("0.8")));
+        QVERIFY(!r.SetDiscountRights("2001", {{"01", Currency::fromString("1.5")}}));
+        QVERIFY(!r.SetDiscountRights("2001", {{"01", Currency::fromString("-0.1")}}));
+        QVERIFY(!r.SetDiscountRights("9999", disc));
+        QCOMPARE(r.DiscountRightsOf("2001"), disc);
+        QVERIFY(r.SetSentRights("2001", {"3001", "3002", "3001", ""}));
+        QCOMPARE(r.SentRightsOf("2001"), (QStringList{"3001", "3002"}));
+        QVERIFY(r.HasSentRight("2001", "3002"));
+        QVERIFY(!r.SetSentRights("9999", {"3001"}));
+        QVERIFY(r.SetSentRights("2001", {}));
+        QVERIFY(!r.HasSentRight("2001", "3002"));
     }
 
     void initNeedsOpenConnection()
