@@ -1,0 +1,261 @@
+#include "FtpTransfer.h"
+
+#include <QMetaObject>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+constexpr size_t kReceiveBuffer = 1 << 20; // 1 MiB per read
+constexpr size_t kSendChunk = 16 << 20;    // bytes per sendfile() call
+constexpr int kStallSeconds = 300;         // a peer that stops moving is dropped
+
+QString sysError(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool toSockaddr(const QHostAddress& a, quint16 port, sockaddr_storage* ss, socklen_t* len)
+{
+    std::memset(ss, 0, sizeof(*ss));
+    bool v4ok = false;
+    const quint32 v4 = a.toIPv4Address(&v4ok);
+    if (v4ok) {
+        auto* s = reinterpret_cast<sockaddr_in*>(ss);
+        s->sin_family = AF_INET;
+        s->sin_port = htons(port);
+        s->sin_addr.s_addr = htonl(v4);
+        *len = sizeof(sockaddr_in);
+        return true;
+    }
+    if (a.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* s = reinterpret_cast<sockaddr_in6*>(ss);
+        s->sin6_family = AF_INET6;
+        s->sin6_port = htons(port);
+        const Q_IPV6ADDR raw = a.toIPv6Address();
+        std::memcpy(&s->sin6_addr, raw.c, 16);
+        s->sin6_scope_id = a.scopeId().toUInt();
+        *len = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+bool writeAll(int fd, const char* p, size_t n, std::atomic<bool>& abort, std::atomic<qint64>* count)
+{
+    while (n > 0) {
+        if (abort) return false;
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+        if (count) *count += w;
+    }
+    return true;
+}
+} // namespace
+
+FtpTransfer::FtpTransfer(Kind kind, const Data& data, QObject* parent)
+    : QObject(parent), m_kind(kind), m_data(data)
+{
+}
+
+FtpTransfer* FtpTransfer::sendFile(const Data& data, int fileFd, qint64 offset, QObject* parent)
+{
+    auto* t = new FtpTransfer(Kind::SendFile, data, parent);
+    t->m_fileFd = fileFd;
+    t->m_offset = offset;
+    return t;
+}
+
+FtpTransfer* FtpTransfer::sendBytes(const Data& data, QByteArray bytes, QObject* parent)
+{
+    auto* t = new FtpTransfer(Kind::SendBytes, data, parent);
+    t->m_bytes_out = std::move(bytes);
+    return t;
+}
+
+FtpTransfer* FtpTransfer::receive(const Data& data, int fileFd, int prefillFd, qint64 prefillLength,
+                                  QObject* parent)
+{
+    auto* t = new FtpTransfer(Kind::Receive, data, parent);
+    t->m_fileFd = fileFd;
+    t->m_prefillFd = prefillFd;
+    t->m_prefillLength = prefillLength;
+    return t;
+}
+
+FtpTransfer::~FtpTransfer()
+{
+    abort();
+    if (m_thread.joinable()) m_thread.join();
+    // Descriptors never handed to a thread that ran.
+    if (m_data.fd >= 0) ::close(m_data.fd);
+    if (m_fileFd >= 0) ::close(m_fileFd);
+    if (m_prefillFd >= 0) ::close(m_prefillFd);
+}
+
+void FtpTransfer::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void FtpTransfer::abort()
+{
+    m_abort = true;
+    const int fd = m_socketFd.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR); // wakes the blocked call
+}
+
+int FtpTransfer::openData(QString* error)
+{
+    int fd = m_data.fd;
+    m_data.fd = -1;
+    if (fd < 0) {
+        sockaddr_storage ss;
+        socklen_t len = 0;
+        if (!toSockaddr(m_data.connectTo, m_data.connectPort, &ss, &len)) {
+            *error = QStringLiteral("bad data address");
+            return -1;
+        }
+        fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            *error = sysError("socket");
+            return -1;
+        }
+        m_socketFd = fd;
+        timeval tv{30, 0}; // connect() honours the send timeout
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        sockaddr_storage local;
+        socklen_t llen = 0;
+        if (!m_data.bindAddress.isNull() && toSockaddr(m_data.bindAddress, 0, &local, &llen) &&
+            local.ss_family == ss.ss_family)
+            ::bind(fd, reinterpret_cast<sockaddr*>(&local), llen);
+        if (m_abort || ::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) < 0) {
+            *error = sysError("connect");
+            m_socketFd = -1;
+            ::close(fd);
+            return -1;
+        }
+    } else {
+        m_socketFd = fd;
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    timeval tv{kStallSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+void FtpTransfer::run()
+{
+    QString error;
+    bool ok = false;
+    const int fd = openData(&error);
+    if (fd >= 0) {
+        QMetaObject::invokeMethod(this, &FtpTransfer::connected, Qt::QueuedConnection);
+        switch (m_kind) {
+        case Kind::SendFile:
+            ok = doSendFile(fd, &error);
+            break;
+        case Kind::SendBytes:
+            ok = doSendBytes(fd, &error);
+            break;
+        case Kind::Receive:
+            ok = doReceive(fd, &error);
+            break;
+        }
+        m_socketFd = -1;
+        ::close(fd);
+    }
+    if (m_fileFd >= 0) {
+        if (::close(m_fileFd) < 0 && ok) {
+            ok = false;
+            error = sysError("close");
+        }
+        m_fileFd = -1;
+    }
+    if (m_prefillFd >= 0) {
+        ::close(m_prefillFd);
+        m_prefillFd = -1;
+    }
+    report(ok, error);
+}
+
+bool FtpTransfer::doSendFile(int fd, QString* error)
+{
+    off_t off = m_offset;
+    for (;;) {
+        if (m_abort) return false;
+        const ssize_t n = ::sendfile(fd, m_fileFd, &off, kSendChunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = sysError("send");
+            return false;
+        }
+        if (n == 0) return true; // end of file
+        m_bytes += n;
+    }
+}
+
+bool FtpTransfer::doSendBytes(int fd, QString* error)
+{
+    if (!writeAll(fd, m_bytes_out.constData(), size_t(m_bytes_out.size()), m_abort, &m_bytes)) {
+        *error = sysError("send");
+        return false;
+    }
+    return true;
+}
+
+bool FtpTransfer::doReceive(int fd, QString* error)
+{
+    std::unique_ptr<char[]> buf(new char[kReceiveBuffer]);
+    // Append and restart: the kept part of the old file goes first.
+    qint64 left = m_prefillLength;
+    while (m_prefillFd >= 0 && left > 0) {
+        const ssize_t n = ::read(m_prefillFd, buf.get(), size_t(std::min<qint64>(left, kReceiveBuffer)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (!writeAll(m_fileFd, buf.get(), size_t(n), m_abort, nullptr)) {
+            *error = sysError("write");
+            return false;
+        }
+        left -= n;
+    }
+    for (;;) {
+        if (m_abort) return false;
+        const ssize_t n = ::read(fd, buf.get(), kReceiveBuffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = sysError("receive");
+            return false;
+        }
+        if (n == 0) return true; // the client closed: upload complete
+        if (!writeAll(m_fileFd, buf.get(), size_t(n), m_abort, &m_bytes)) {
+            *error = sysError("write");
+            return false;
+        }
+    }
+}
+
+void FtpTransfer::report(bool ok, const QString& error)
+{
+    const bool aborted = m_abort.load();
+    m_done = true;
+    QMetaObject::invokeMethod(
+        this, [this, ok, aborted, error] { Q_EMIT finished(ok && !aborted, aborted, error); },
+        Qt::QueuedConnection);
+}
