@@ -31,6 +31,47 @@ int sqlErrorCode(const QSqlQuery& q)
     return ok ? n : -1;
 }
 
+// All-or-nothing for one operation without disturbing the caller's own
+// transaction: a savepoint inside an open transaction (or on SQLite, where it
+// starts one), else a transaction of its own.
+class AtomicStep
+{
+public:
+    explicit AtomicStep(QSqlDatabase db) : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("SAVEPOINT qov_step")))
+            m_mode = Savepoint;
+        else if (m_db.transaction())
+            m_mode = Transaction;
+    }
+    bool canUndo() const { return m_mode != None; }
+    bool commit()
+    {
+        if (m_mode == Savepoint) return QSqlQuery(m_db).exec(QStringLiteral("RELEASE SAVEPOINT qov_step"));
+        return m_mode == Transaction ? m_db.commit() : true;
+    }
+    bool rollback()
+    {
+        if (m_mode == Savepoint) {
+            QSqlQuery q(m_db);
+            return q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qov_step")) &&
+                   q.exec(QStringLiteral("RELEASE SAVEPOINT qov_step"));
+        }
+        return m_mode == Transaction && m_db.rollback();
+    }
+
+private:
+    enum Mode
+    {
+        None,
+        Savepoint,
+        Transaction
+    };
+    QSqlDatabase m_db;
+    Mode m_mode = None;
+};
+
 const QString kCounterTable = QStringLiteral("sys_NextID");
 
 bool ensureCounterTable(const QSqlDatabase& db, QString* error)
@@ -528,21 +569,23 @@ bool cRecordListBase::DBDelByKeys(const QStringList& items)
         distinct.insert(pieces.join(QChar(1)));
     }
     QSqlDatabase db = database();
-    const bool inTransaction = db.transaction();
+    AtomicStep step(db);
     QSqlQuery q(db);
     if (!bindAndExec(
             q,
             QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table->name, terms.join(QStringLiteral(" OR "))),
             values)) {
-        const bool r = failSql("DBDelByKeys", m_table->name, q);
-        if (inTransaction) db.rollback();
-        return r;
+        const QString text = sqlErrorText(q);
+        const int code = sqlErrorCode(q);
+        q.finish();
+        step.rollback();
+        return fail("DBDelByKeys", QStringLiteral("%1: %2").arg(m_table->name, text), code);
     }
     const int rows = q.numRowsAffected();
     q.finish();
     if (rows < distinct.size()) {
         // All or nothing: a key that is gone means the caller's list is stale.
-        const bool undone = inTransaction && db.rollback();
+        const bool undone = step.rollback();
         return fail("DBDelByKeys", QStringLiteral("%1: only %2 of %3 keys found; %4")
                                        .arg(m_table->name)
                                        .arg(rows)
@@ -550,7 +593,7 @@ bool cRecordListBase::DBDelByKeys(const QStringList& items)
                                        .arg(undone ? QStringLiteral("nothing deleted")
                                                    : QStringLiteral("the rows found were deleted")));
     }
-    if (inTransaction && !db.commit())
+    if (!step.commit())
         return fail("DBDelByKeys", QStringLiteral("%1: %2").arg(m_table->name, db.lastError().text()));
     return true;
 }
