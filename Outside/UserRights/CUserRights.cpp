@@ -1,6 +1,10 @@
 #include "CUserRights.h"
 
 #include "CSetting.h"
+#include "frmChangePassword.h"
+#include "frmDiscountRights.h"
+#include "frmSentRights.h"
+#include "frmUserRights.h"
 #include "SqlDialect.h"
 
 #include <algorithm>
@@ -429,4 +433,28 @@ bool CUserRights::SetSentRights(const QString& userID, const QStringList& menuID
         }
         return true;
     });
+}
+
+bool CUserRights::ChangePassword(const QString& userID, QWidget* parent)
+{
+    frmChangePassword f(*this, userID, parent);
+    return f.exec() == QDialog::Accepted;
+}
+
+void CUserRights::ShowUserRights(QWidget* parent)
+{
+    frmUserRights f(*this, parent);
+    f.exec();
+}
+
+void CUserRights::ShowDiscountRights(QWidget* parent)
+{
+    frmDiscountRights f(*this, parent);
+    f.exec();
+}
+
+void CUserRights::ShowSentRights(QWidget* parent)
+{
+    frmSentRights f(*this, parent);
+    f.exec();
 }

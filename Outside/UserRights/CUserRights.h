@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // Users, their numbered rights, the dishes they may give free and the
 // discounts they may give. Passwords are kept only as Argon2id hashes. A
 // staff card is an identity of its own: LoginByCard finds the user by the
@@ -92,6 +94,18 @@ public:
     bool SetDiscountRights(const QString& userID, const QMap<QString, Currency>& rights);
     QStringList SentRightsOf(const QString& userID);
     bool SetSentRights(const QString& userID, const QStringList& menuIDs);
+
+    // The modal maintenance dialogs of the component (back office).
+    // ChangePassword answers true when the password was changed.
+    bool ChangePassword(const QString& userID, QWidget* parent = nullptr);
+    void ShowUserRights(QWidget* parent = nullptr);
+    void ShowDiscountRights(QWidget* parent = nullptr);
+    void ShowSentRights(QWidget* parent = nullptr);
+
+    // What Init was given: the program folder (language files) and language.
+    QString folder() const { return m_folder; }
+    int language() const { return m_language; }
+    QSqlDatabase database() const { return m_db; }
 
     QString lastError() const { return m_error; }
 
