@@ -77,10 +77,15 @@ const QString kCounterTable = QStringLiteral("sys_NextID");
 bool ensureCounterTable(const QSqlDatabase& db, QString* error)
 {
     if (db.tables().contains(kCounterTable, Qt::CaseInsensitive)) return true;
+    // A failed CREATE must not spoil a transaction the caller has open.
+    AtomicStep step(db);
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_NextID ("
-                              "TableName VARCHAR(64) NOT NULL PRIMARY KEY, LastID BIGINT NOT NULL)")))
-        return true;
+                              "TableName VARCHAR(64) NOT NULL PRIMARY KEY, LastID BIGINT NOT NULL)"))) {
+        q.finish();
+        return step.commit();
+    }
+    step.rollback();
     // Another client may have created it at the same moment.
     if (db.tables().contains(kCounterTable, Qt::CaseInsensitive)) return true;
     if (error) *error = QStringLiteral("cannot create %1: %2").arg(kCounterTable, sqlErrorText(q));

@@ -344,7 +344,10 @@ private Q_SLOTS:
             q.exec(QStringLiteral("CREATE TABLE t_Thing (ThingID INTEGER, Name VARCHAR(50), Flag INTEGER, "
                                   "Amount NUMERIC(19,4))")));
         cThings list(db);
+        // The first call creates the counter table, here inside the caller's transaction.
+        QVERIFY(db.transaction());
         QCOMPARE(list.GetNextID(4), QStringLiteral("0001")); // empty table
+        QVERIFY(db.commit());
         QCOMPARE(list.GetNextID(), QStringLiteral("2"));     // never the same twice
         QVERIFY(q.exec(QStringLiteral("INSERT INTO t_Thing (ThingID) VALUES (41)")));
         QCOMPARE(list.GetNextID(), QStringLiteral("42"));
