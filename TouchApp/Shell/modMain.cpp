@@ -1,0 +1,476 @@
+#include "modMain.h"
+
+#include "AppPath.h"
+#include "cLanguage.h"
+#include "Clock.h"
+#include "frmMsgForm.h"
+#include "LocalAddress.h"
+#include "modConfig.h"
+#include "modDisplay.h"
+#include "modPublic.h"
+#include "SingleInstance.h"
+#include "VbFormat.h"
+
+#ifdef HAVE_QOVBUSINESSOBJ
+#include "CBusiness.h"
+#endif
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcStartup, "qov.startup", QtWarningMsg)
+
+namespace {
+
+QStringList g_steps;
+std::unique_ptr<SingleInstance> g_instance;
+QList<QPointer<QWidget>> g_forms;
+
+void step(const char* name)
+{
+    g_steps << QLatin1String(name);
+    qCInfo(lcStartup) << "step" << name;
+}
+
+QString programName()
+{
+    return QStringLiteral("qovTouchApp");
+}
+
+// Top-level windows named "frm..." join the list of loaded forms when first
+// shown, so dialogs need not register themselves.
+class FormWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && w->objectName().startsWith(QLatin1String("frm"))) RegisterForm(w);
+        }
+        return false;
+    }
+};
+
+void watchForms()
+{
+    static QPointer<FormWatcher> watcher;
+    if (!watcher && qApp) {
+        watcher = new FormWatcher(qApp);
+        qApp->installEventFilter(watcher);
+    }
+}
+
+QWidget* formNamed(const QString& name)
+{
+    for (const QPointer<QWidget>& f : g_forms)
+        if (f && f->objectName() == name) return f;
+    return nullptr;
+}
+
+void hideForm(const QString& name)
+{
+    if (QWidget* f = formNamed(name); f && f->isVisible()) f->hide();
+}
+
+void unloadForm(QWidget* f)
+{
+    g_forms.removeAll(QPointer<QWidget>(f));
+    if (auto* d = qobject_cast<QDialog*>(f))
+        d->reject(); // a dialog in its ShowMe returns and is released there
+    else
+        f->close();
+}
+
+// Stand-in for the desktop window until it is built: the title and the
+// program's clock, so the terminal shows that it runs.
+class DesktopStandIn : public QWidget
+{
+public:
+    DesktopStandIn()
+    {
+        setObjectName(QStringLiteral("frmBackGround"));
+        setWindowTitle(QString());
+        setStyleSheet(QStringLiteral("background:#1f3a5f; color:white;"));
+        auto* title = new QLabel(QGuiApplication::applicationDisplayName(), this);
+        title->setObjectName(QStringLiteral("lblTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size:36px; font-weight:bold;"));
+        m_time = new QLabel(this);
+        m_time->setObjectName(QStringLiteral("lblTime"));
+        m_time->setAlignment(Qt::AlignCenter);
+        m_time->setStyleSheet(QStringLiteral("font-size:28px;"));
+        auto* station = new QLabel(gWorkStationID + QStringLiteral(" ") + gWorkStationName, this);
+        station->setObjectName(QStringLiteral("lblStation"));
+        station->setAlignment(Qt::AlignCenter);
+        auto* version = new QLabel(QCoreApplication::applicationVersion(), this);
+        version->setObjectName(QStringLiteral("lblVersion"));
+        version->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        auto* box = new QVBoxLayout(this);
+        box->addStretch(2);
+        box->addWidget(title);
+        box->addWidget(m_time);
+        box->addWidget(station);
+        box->addStretch(3);
+        box->addWidget(version);
+        tick();
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { tick(); });
+        timer->start(1000);
+    }
+
+private:
+    void tick() { m_time->setText(Format(Clock::current().now(), QStringLiteral("hh:mm:ss"))); }
+    QLabel* m_time;
+};
+
+QWidget* showDesktopStandIn()
+{
+    auto* w = new DesktopStandIn;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    RegisterForm(w);
+    if (QScreen* s = QGuiApplication::primaryScreen()) w->setGeometry(s->geometry());
+    w->show();
+    return w;
+}
+
+bool setSystemClock(const QDateTime& t)
+{
+    // Only a process with the right (root or CAP_SYS_TIME) may; others keep
+    // the offset in the program's clock.
+    timespec ts{};
+    const qint64 ms = t.toMSecsSinceEpoch();
+    ts.tv_sec = time_t(ms / 1000);
+    ts.tv_nsec = long(ms % 1000) * 1000000L;
+    return ::clock_settime(CLOCK_REALTIME, &ts) == 0;
+}
+
+MainHooks defaultHooks()
+{
+    MainHooks h;
+    h.AskConnectionSetup = [](const QString& message) { return frmMsgForm::ShowMe(message, 0); };
+    // The connection set-up dialog is not there yet: treated as cancelled.
+    h.ShowConnectionSetting = [] {
+        qCCritical(lcStartup).noquote() << "no database connection:" << gConnectionError;
+        return false;
+    };
+    h.LoadModuleTexts = [] {};
+    h.OpenDisplay = [] { ::OpenDisplay(); };
+    h.ShowDesktop = showDesktopStandIn;
+    h.PreloadScreens = [] {};
+    h.SetSystemClock = setSystemClock;
+    return h;
+}
+
+} // namespace
+
+MainHooks& StartupHooks()
+{
+    static MainHooks hooks = defaultHooks();
+    return hooks;
+}
+
+const QStringList& StartupSteps()
+{
+    return g_steps;
+}
+
+double LeadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    QString num;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) num += t[i++];
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= '0' && c <= '9')
+            num += c;
+        else if (c == '.' && !point) {
+            point = true;
+            num += c;
+        } else
+            break;
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void RegisterForm(QWidget* form)
+{
+    if (!form || g_forms.contains(QPointer<QWidget>(form))) return;
+    g_forms.removeAll(QPointer<QWidget>());
+    g_forms.append(form);
+}
+
+QList<QWidget*> LoadedForms()
+{
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& f : g_forms)
+        if (f) out << f.data();
+    return out;
+}
+
+void InitLanguage()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrine"),
+                    QStringLiteral("Tavrine"));
+    // Nearest whole number, halves to the even one.
+    gLanguageID =
+        int(std::nearbyint(LeadingNumber(store.value(QStringLiteral("Language/Language"), "0").toString())));
+
+    delete gLanguage;
+    gLanguage = new cLanguage(QString(), AppPath());
+    gLanguage->setLanguage(gLanguageID);
+    gLanguage->Section = QStringLiteral("Main");
+    auto text = [](const char* key, const QString& def) {
+        return gLanguage->getValue(QLatin1String(key), QString(), def);
+    };
+    gMsgConnectionFault = text("Msg_ConnectionFault", QStringLiteral("数据库连接失败,请检查配置是否正确.\r"
+                                                                     "是否要进入数据库连接配置界面?"));
+    gMsgWorkStationID = text("Msg_WorkStationID", QStringLiteral("100"));
+    gMsgWorkStationName = text("Msg_WorkStationName", QStringLiteral("默认站点"));
+    gMsgCookwayList = text("Msg_CookwayList", QStringLiteral("做法"));
+    gMsgCookwayListSelect = text("Msg_CookwayList_Select", QStringLiteral("请选择做法"));
+    gCurrencySign = text("Msg_Currency", QStringLiteral("￥"));
+    gMsgOpenPortError = text("Msg_OpenPort_Error", QStringLiteral("打开端口错误"));
+    gMsgClosePortError = text("Msg_ClosePort_Error", QStringLiteral("关闭端口错误"));
+    if (StartupHooks().LoadModuleTexts) StartupHooks().LoadModuleTexts();
+}
+
+void SetHelpFile()
+{
+    gHelpFile.clear();
+    for (const char* name : {"help.chm", "help/index.html"}) {
+        const QString f = AppFile(QLatin1String(name));
+        if (QFile::exists(f)) {
+            gHelpFile = f;
+            break;
+        }
+    }
+}
+
+void SetHelpContext(QWidget* frm, const QString& sHelpID)
+{
+    if (!frm) return;
+    int number = 0;
+    if (QFile::exists(AppFile(QStringLiteral("help.chm"))) ||
+        QFile::exists(AppFile(QStringLiteral("help/index.html")))) {
+        for (const QChar c : sHelpID) {
+            if (c < '0' || c > '9') break;
+            number = number * 10 + (c.unicode() - '0');
+        }
+    }
+    frm->setProperty("HelpContextID", number);
+}
+
+QString AppTitleFor(int languageID)
+{
+    switch (languageID) {
+    case 2:
+        return QStringLiteral("餐飲管理系統 - 觸摸屏點菜");
+    case 3:
+        return QStringLiteral("Restaurant Manager - Touch POS");
+    default:
+        return QStringLiteral("餐饮管理系统 - 触摸屏点菜");
+    }
+}
+
+void SetAppTitle()
+{
+    QGuiApplication::setApplicationDisplayName(AppTitleFor(gLanguageID));
+}
+
+// The station record of the user-rights library, when it is there.
+static bool loadWorkStationRecord(const QString& id, QString* foundID, QString* foundName)
+{
+    Q_UNUSED(id);
+    Q_UNUSED(foundID);
+    Q_UNUSED(foundName);
+    return false; // CWorkStation is not built yet
+}
+
+void LoadWorkStation()
+{
+#ifdef HAVE_QOVBUSINESSOBJ
+    if (gBusiness) {
+        gWorkStationID = gBusiness->Setting().GetSetting(901, gMsgWorkStationID);
+        gWorkStationName = gBusiness->Setting().GetSetting(902, gMsgWorkStationName);
+    }
+#endif
+    if (gWorkStationID.isEmpty()) gWorkStationID = gMsgWorkStationID;
+    QString id, name;
+    if (loadWorkStationRecord(gWorkStationID, &id, &name)) {
+        gWorkStationID = id;
+        gWorkStationName = name;
+    }
+    if (gWorkStationName.isEmpty()) gWorkStationName = gMsgWorkStationName;
+#ifdef HAVE_QOVBUSINESSOBJ
+    if (gBusiness) {
+        gBusiness->Setting().SetSetting(901, gWorkStationID);
+        gBusiness->Setting().SetSetting(902, gWorkStationName);
+        gBusiness->setWorkStationID(gWorkStationID);
+    }
+#endif
+}
+
+void SetClockFromServer()
+{
+    bool fromServer = false;
+    const QDateTime server = GetSystemDate(&fromServer);
+    if (!fromServer) return;
+    qint64 offset = QDateTime::currentDateTime().msecsTo(server);
+    // Set the PC clock only when it is really off: a second's difference is
+    // the time the query took.
+    if (qAbs(offset) > 2000 && StartupHooks().SetSystemClock && StartupHooks().SetSystemClock(server))
+        offset = QDateTime::currentDateTime().msecsTo(server);
+    if (qAbs(offset) <= 2000) offset = 0;
+    SystemClock::instance().setServerOffsetMs(offset);
+}
+
+// The data-dictionary, auxiliary and member systems: they only take the
+// connection. Created here once their libraries are built.
+static void createSystemObjects() {}
+
+// The user-rights object (Init with the connection, "" and language 0).
+static void createUserRights() {}
+
+void CreateBusinessObjects()
+{
+    createSystemObjects();
+    createUserRights();
+#ifdef HAVE_QOVBUSINESSOBJ
+    delete gBusiness;
+    gBusiness = new CBusiness;
+    if (!gBusiness->Init(gConnection))
+        qCCritical(lcStartup) << "the business objects cannot work on this database";
+#endif
+}
+
+void ReturnToTableView()
+{
+    const int n = LoadedForms().size() - 1;
+    int k = 0;
+    for (int i = 0; i <= n; ++i) {
+        const QList<QWidget*> forms = LoadedForms();
+        const int pos = forms.size() - 1 - k;
+        if (forms.isEmpty() || pos < 0) return;
+        QWidget* f = forms[pos];
+        const QString name = f->objectName();
+        if (name == QLatin1String("frmBackGround") || name == QLatin1String("frmAlert") ||
+            name == QLatin1String("frmMsgForm"))
+            return;
+        if (name == QLatin1String("frmOrderMenu")) {
+            hideForm(name);
+            ++k;
+        } else if (name == QLatin1String("frmBillInfo")) {
+            hideForm(QStringLiteral("frmOrderMenu"));
+            hideForm(name);
+            ++k;
+        } else if (name == QLatin1String("frmMenus")) {
+            hideForm(name);
+            ++k;
+        } else if (name == QLatin1String("frmTableStates")) {
+            hideForm(QStringLiteral("frmOrderMenu"));
+            hideForm(QStringLiteral("frmBillInfo"));
+            hideForm(QStringLiteral("frmMenus"));
+            hideForm(name);
+            ++k;
+        } else {
+            unloadForm(f);
+        }
+    }
+}
+
+QString GetLocalIP()
+{
+    return FirstLocalIPv4();
+}
+
+MainResult Main()
+{
+    g_steps.clear();
+    MainHooks& hooks = StartupHooks();
+
+    step("SingleInstance");
+    const QString key = SingleInstance::keyFor(programName(), AppPath());
+    if (!g_instance || !g_instance->lockFilePath().contains(key))
+        g_instance = std::make_unique<SingleInstance>(key);
+    if (!g_instance->tryAcquire()) return MainResult::SecondInstance;
+    watchForms();
+
+    step("ReadConfig");
+    ReadConfig();
+    step("SaveConfig");
+    if (!SaveConfig()) qCCritical(lcStartup).noquote() << "cannot write" << MainIniPath();
+
+    step("InitLanguage");
+    InitLanguage();
+    step("SetHelpFile");
+    SetHelpFile();
+    step("SetAppTitle");
+    SetAppTitle();
+
+    step("OpenConnection");
+    if (!OpenConnection()) {
+        step("AskConnectionSetup");
+        if (!hooks.AskConnectionSetup || !hooks.AskConnectionSetup(gMsgConnectionFault))
+            return MainResult::Ended;
+        step("ShowConnectionSetting");
+        if (!hooks.ShowConnectionSetting || !hooks.ShowConnectionSetting()) return MainResult::Ended;
+        step("OpenConnection");
+        if (!OpenConnection()) return MainResult::Ended;
+    }
+
+    step("CreateBusinessObjects");
+    CreateBusinessObjects();
+
+    step("TimesUp");
+    QString timesUp = QStringLiteral("0");
+#ifdef HAVE_QOVBUSINESSOBJ
+    if (gBusiness) timesUp = gBusiness->Setting().GetSetting(903, QStringLiteral("0"));
+#endif
+    gTimesUp = LeadingNumber(timesUp);
+    if (gTimesUp > 0 && gTimesUp <= 10)
+        gTimesUp = 10;
+    else if (gTimesUp > 3600)
+        gTimesUp = 3600;
+#ifdef HAVE_QOVBUSINESSOBJ
+    if (gBusiness) gBusiness->Setting().SetSetting(903, Format(gTimesUp, QString()));
+#endif
+
+    step("ExitAfterOrderMenu");
+#ifdef HAVE_QOVBUSINESSOBJ
+    gExitAfterOrderMenu = gBusiness && gBusiness->Control().CheckControl(802);
+#endif
+
+    step("LoadWorkStation");
+    LoadWorkStation();
+    step("SetClockFromServer");
+    SetClockFromServer();
+    step("OpenDisplay");
+    if (hooks.OpenDisplay) hooks.OpenDisplay();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    step("ShowDesktop");
+    if (hooks.ShowDesktop) hooks.ShowDesktop();
+    step("PreloadScreens");
+    if (hooks.PreloadScreens) hooks.PreloadScreens();
+    QApplication::restoreOverrideCursor();
+    step("Running");
+    return MainResult::Running;
+}

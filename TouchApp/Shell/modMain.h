@@ -1,0 +1,81 @@
+#pragma once
+
+// Start-up of the touch program and the routines other screens call on the
+// program as a whole.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// What Main ends with.
+enum class MainResult
+{
+    Running,        // the desktop is up: run the event loop
+    SecondInstance, // another copy runs: end at once, silently
+    Ended           // no database and no set-up (or a refused one): end at once
+};
+
+// The steps Main takes that belong to screens and objects of other parts of
+// the program. Each is one small function, so a screen that is not there
+// yet is a stand-in here, and tests put in their own.
+struct MainHooks
+{
+    // Asks whether to open the connection set-up (the confirmation box with
+    // gMsgConnectionFault, no time limit). True = OK.
+    std::function<bool(const QString& message)> AskConnectionSetup;
+    // The connection set-up dialog; False = cancelled.
+    std::function<bool()> ShowConnectionSetting;
+    // Texts of other modules read at start-up (presence, exit menu).
+    std::function<void()> LoadModuleTexts;
+    // The customer display (setting 210 type, 211 port).
+    std::function<void()> OpenDisplay;
+    // Loads and shows the desktop window (modeless).
+    std::function<QWidget*()> ShowDesktop;
+    // Loads, without showing, the table floor, bill view, ordering screen and
+    // sold-out screen, in this order.
+    std::function<void()> PreloadScreens;
+    // Sets the PC clock; False when the process may not.
+    std::function<bool(const QDateTime&)> SetSystemClock;
+};
+
+// The hooks Main uses; the defaults are the program's own.
+MainHooks& StartupHooks();
+// The names of the steps the last Main took, in order (also logged under
+// the category "qov.startup").
+const QStringList& StartupSteps();
+
+// The entry of the program: from a single copy to the desktop.
+MainResult Main();
+
+void InitLanguage();
+void SetHelpFile();
+// The form's help context number (property "HelpContextID"): the leading
+// number of sHelpID while a help file exists, else 0.
+void SetHelpContext(QWidget* frm, const QString& sHelpID);
+void SetAppTitle();
+// The edition title of a language number.
+QString AppTitleFor(int languageID);
+void LoadWorkStation();
+// The program's clock follows the database server: the PC clock is set when
+// the process may (root or CAP_SYS_TIME); otherwise every screen's clock
+// carries the difference.
+void SetClockFromServer();
+// Creates the outside objects again on the current gConnection.
+void CreateBusinessObjects();
+// Hides the main screens and unloads the other forms: only the desktop stays.
+void ReturnToTableView();
+// This computer's address as dotted text, "" when it has none.
+QString GetLocalIP();
+
+// The forms of the program in loading order. A top-level window named
+// "frm..." joins when first shown; screens loaded hidden register themselves.
+void RegisterForm(QWidget* form);
+QList<QWidget*> LoadedForms();
+
+// The leading number of a text ("12abc" gives 12, "abc" 0), as stored
+// settings are read.
+double LeadingNumber(const QString& text);

@@ -1,0 +1,371 @@
+#include "AppPath.h"
+#include "Clock.h"
+#include "HelpTopics.h"
+#include "IniFile.h"
+#include "modConfig.h"
+#include "modMain.h"
+#include "modPublic.h"
+#include "SingleInstance.h"
+#include "TestDb.h"
+
+#ifdef HAVE_QOVBUSINESSOBJ
+#include "CBusiness.h"
+#endif
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Start-up of the touch program and the routines it offers the screens.
+class tst_modMain : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startUpOrder();
+    void connectionFailure_data();
+    void connectionFailure();
+    void secondInstanceEndsBeforeReadingAnything();
+    void idleTimeOut_data();
+    void idleTimeOut();
+    void workStation();
+    void returnToTableView_data();
+    void returnToTableView();
+    void leadingNumber_data();
+    void leadingNumber();
+    void helpContext();
+    void clockFollowsTheServer();
+    void localIP();
+
+private:
+    void setLanguageNumber(const QString& n)
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Tavrine", "Tavrine");
+        s.setValue("Language/Language", n);
+        s.sync();
+    }
+    QStringList expectedSteps() const
+    {
+        return {"SingleInstance", "ReadConfig",         "SaveConfig",      "InitLanguage",
+                "SetHelpFile",    "SetAppTitle",        "OpenConnection",  "CreateBusinessObjects",
+                "TimesUp",        "ExitAfterOrderMenu", "LoadWorkStation", "SetClockFromServer",
+                "OpenDisplay",    "ShowDesktop",        "PreloadScreens",  "Running"};
+    }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MainHooks m_savedHooks;
+    QList<QDateTime> m_clockSets;
+};
+
+void tst_modMain::initTestCase()
+{
+    // The per-user store of this test run only.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    m_savedHooks = StartupHooks();
+}
+
+void tst_modMain::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    SetAppPath(m_dir->path());
+    setLanguageNumber("0");
+    StartupHooks() = m_savedHooks;
+    m_clockSets.clear();
+    StartupHooks().SetSystemClock = [this](const QDateTime& t) {
+        m_clockSets << t;
+        return false; // never touch the machine's clock from a test
+    };
+}
+
+void tst_modMain::cleanup()
+{
+    for (QWidget* w : LoadedForms())
+        delete w;
+#ifdef HAVE_QOVBUSINESSOBJ
+    delete gBusiness; // holds a copy of the connection
+    gBusiness = nullptr;
+#endif
+    CloseConnection();
+    SystemClock::instance().setServerOffsetMs(0);
+    SetAppPath(QString());
+    m_dir.reset();
+}
+
+void tst_modMain::startUpOrder()
+{
+    setLanguageNumber("2.6"); // the nearest whole number: 3, English
+    QCOMPARE(Main(), MainResult::Running);
+    QCOMPARE(StartupSteps(), expectedSteps());
+
+    // MAIN.INI was created with every key of its two sections.
+    IniFile ini(MainIniPath());
+    QCOMPARE(ini.keys("Connection").size(), 6);
+    QCOMPARE(ini.keys("TouchApp").size(), 3);
+    QCOMPARE(QFile::permissions(MainIniPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    QVERIFY(QFile::exists(QDir(m_dir->path()).filePath("Data/QOV_DB.db")));
+
+    QCOMPARE(gLanguageID, 3);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), AppTitleFor(3));
+    QCOMPARE(gMsgCookwayList, QString("做法")); // no language file: the built-in texts
+    QVERIFY(gMsgConnectionFault.contains('\n'));
+    QVERIFY(IsConnectionAlive());
+
+    const QList<QWidget*> forms = LoadedForms();
+    QCOMPARE(forms.size(), 1);
+    QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
+    QVERIFY(forms[0]->isVisible());
+}
+
+void tst_modMain::connectionFailure_data()
+{
+    QTest::addColumn<bool>("answerOK");
+    QTest::addColumn<bool>("setupOK");
+    QTest::addColumn<bool>("setupFixes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("lastStep");
+    QTest::newRow("operator says no")
+        << false << false << false << int(MainResult::Ended) << "AskConnectionSetup";
+    QTest::newRow("set-up cancelled")
+        << true << false << false << int(MainResult::Ended) << "ShowConnectionSetting";
+    QTest::newRow("set-up fixes it") << true << true << true << int(MainResult::Running) << "Running";
+    QTest::newRow("second failure") << true << true << false << int(MainResult::Ended) << "OpenConnection";
+}
+
+void tst_modMain::connectionFailure()
+{
+    QFETCH(bool, answerOK);
+    QFETCH(bool, setupOK);
+    QFETCH(bool, setupFixes);
+    QFETCH(int, result);
+    QFETCH(QString, lastStep);
+    IniFile ini(MainIniPath());
+    QVERIFY(ini.write("Connection", "Provider", "QPSQL"));
+    QVERIFY(ini.write("Connection", "DataSource", "127.0.0.1:1")); // nothing listens there
+    QVERIFY(ini.write("Connection", "Password", "never-shown"));
+
+    QString asked;
+    StartupHooks().AskConnectionSetup = [&](const QString& m) {
+        asked = m;
+        return answerOK;
+    };
+    StartupHooks().ShowConnectionSetting = [&] {
+        if (setupFixes) {
+            gProvider = "QSQLITE";
+            gDataSource = QString();
+        }
+        return setupOK;
+    };
+    QCOMPARE(int(Main()), result);
+    QCOMPARE(StartupSteps().last(), lastStep);
+    QCOMPARE(asked, gMsgConnectionFault);
+    QVERIFY(!asked.contains("never-shown"));
+    QVERIFY(!gConnectionError.contains("never-shown"));
+    QCOMPARE(LoadedForms().isEmpty(), result != int(MainResult::Running));
+}
+
+void tst_modMain::secondInstanceEndsBeforeReadingAnything()
+{
+    SingleInstance other(SingleInstance::keyFor("qovTouchApp", m_dir->path()));
+    QVERIFY(other.tryAcquire());
+    QCOMPARE(Main(), MainResult::SecondInstance);
+    QCOMPARE(StartupSteps(), QStringList{"SingleInstance"});
+    QVERIFY(!QFile::exists(MainIniPath()));
+    QVERIFY(LoadedForms().isEmpty());
+}
+
+void tst_modMain::idleTimeOut_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("timesUp");
+    QTest::addColumn<QString>("writtenBack");
+    QTest::newRow("below the lower bound") << "5" << 10.0 << "10";
+    QTest::newRow("at the lower bound") << "10" << 10.0 << "10";
+    QTest::newRow("ordinary") << "300" << 300.0 << "300";
+    QTest::newRow("above the upper bound") << "7200" << 3600.0 << "3600";
+    QTest::newRow("off") << "0" << 0.0 << "0";
+    QTest::newRow("negative is off") << "-1" << -1.0 << "-1";
+    QTest::newRow("not a number") << "abc" << 0.0 << "0";
+    QTest::newRow("number with text") << "60s" << 60.0 << "60";
+    QTest::newRow("fraction") << "12.5" << 12.5 << "12.5";
+}
+
+void tst_modMain::idleTimeOut()
+{
+#ifdef HAVE_QOVBUSINESSOBJ
+    QFETCH(QString, stored);
+    QFETCH(double, timesUp);
+    QFETCH(QString, writtenBack);
+    QCOMPARE(Main(), MainResult::Running);
+    QVERIFY(gBusiness);
+    QVERIFY(gBusiness->Setting().SetSetting(903, stored));
+    QCOMPARE(Main(), MainResult::Running); // the same copy starting again
+    QCOMPARE(gTimesUp, timesUp);
+    QCOMPARE(gBusiness->Setting().GetSetting(903, "?"), writtenBack);
+#else
+    QSKIP("the business-object library is not part of this build");
+#endif
+}
+
+void tst_modMain::workStation()
+{
+    QCOMPARE(Main(), MainResult::Running);
+    QCOMPARE(gWorkStationID, QString("100"));
+    QCOMPARE(gWorkStationName, QString("默认站点"));
+#ifdef HAVE_QOVBUSINESSOBJ
+    QCOMPARE(gBusiness->Setting().GetSetting(901, "?"), QString("100"));
+    QCOMPARE(gBusiness->Setting().GetSetting(902, "?"), QString("默认站点"));
+    // An emptied code falls back to the default text.
+    QVERIFY(gBusiness->Setting().SetSetting(901, ""));
+    QVERIFY(gBusiness->Setting().SetSetting(902, "吧台"));
+    gWorkStationID.clear();
+    LoadWorkStation();
+    QCOMPARE(gWorkStationID, QString("100"));
+    QCOMPARE(gWorkStationName, QString("吧台"));
+    QCOMPARE(gBusiness->Setting().GetSetting(901, "?"), QString("100"));
+#endif
+}
+
+void tst_modMain::returnToTableView_data()
+{
+    // Forms in loading order, "+" = visible; what stays loaded and visible.
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QStringList>("loadedAfter");
+    QTest::addColumn<QStringList>("visibleAfter");
+    const QStringList main{"+frmBackGround", "+frmTableStates", "+frmBillInfo", "+frmOrderMenu", "frmMenus"};
+    const QStringList mainNames{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmMenus"};
+    QTest::newRow("dialogs unloaded, screens hidden")
+        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames << QStringList{"frmBackGround"};
+    QTest::newRow("sold-out screen hidden")
+        << QStringList{"+frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "+frmMenus"}
+        << mainNames << QStringList{"frmBackGround"};
+    QTest::newRow("a message box stops the walk")
+        << (main + QStringList{"+frmAlert", "+frmCancelMenu"}) << (mainNames + QStringList{"frmAlert"})
+        << QStringList{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmAlert"};
+    QTest::newRow("only the desktop")
+        << QStringList{"+frmBackGround"} << QStringList{"frmBackGround"} << QStringList{"frmBackGround"};
+    QTest::newRow("a dialog above the desktop")
+        << QStringList{"+frmBackGround", "+frmManagement"} << QStringList{"frmBackGround"}
+        << QStringList{"frmBackGround"};
+}
+
+void tst_modMain::returnToTableView()
+{
+    QFETCH(QStringList, forms);
+    QFETCH(QStringList, loadedAfter);
+    QFETCH(QStringList, visibleAfter);
+    QList<QWidget*> made;
+    for (QString name : forms) {
+        const bool visible = name.startsWith('+');
+        if (visible) name.remove(0, 1);
+        QWidget* w = name == "frmLogin" || name == "frmCancelMenu" ? new QDialog : new QWidget;
+        w->setObjectName(name);
+        RegisterForm(w);
+        if (visible) w->show();
+        made << w;
+    }
+    ReturnToTableView();
+    QStringList loaded, visible;
+    for (QWidget* w : LoadedForms())
+        loaded << w->objectName();
+    for (QWidget* w : made)
+        if (w->isVisible()) visible << w->objectName();
+    QCOMPARE(loaded, loadedAfter);
+    QCOMPARE(visible, visibleAfter);
+    qDeleteAll(made);
+}
+
+void tst_modMain::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("whole") << "5" << 5.0;
+    QTest::newRow("negative") << "-1" << -1.0;
+    QTest::newRow("plus") << "+4" << 4.0;
+    QTest::newRow("fraction") << "2.5" << 2.5;
+    QTest::newRow("trailing text") << "12abc" << 12.0;
+    QTest::newRow("blanks first") << "  3.5x" << 3.5;
+    QTest::newRow("text") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("second point ends it") << "1.2.3" << 1.2;
+}
+
+void tst_modMain::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(LeadingNumber(text), value);
+}
+
+void tst_modMain::helpContext()
+{
+    QCOMPARE(HelpTopics::TopicOfForm("frmTableStates"), QString("030202_TableState"));
+    QCOMPARE(HelpTopics::TopicOfForm("frmTransferMenu"), QString("030403_TransferTable"));
+    QCOMPARE(HelpTopics::TopicOfForm("frmNoSuchForm"), QString());
+    QCOMPARE(HelpTopics::ContextNumber("030202_TableState"), 30202);
+    QCOMPARE(HelpTopics::ContextNumber("03_TouchApp"), 3);
+
+    QWidget form;
+    SetHelpFile();
+    QVERIFY(gHelpFile.isEmpty());
+    SetHelpContext(&form, HelpTopics::TableState);
+    QCOMPARE(form.property("HelpContextID").toInt(), 0); // no help file: no topic
+
+    QFile chm(QDir(m_dir->path()).filePath("help.chm"));
+    QVERIFY(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    SetHelpFile();
+    QCOMPARE(gHelpFile, chm.fileName());
+    SetHelpContext(&form, HelpTopics::TableState);
+    QCOMPARE(form.property("HelpContextID").toInt(), 30202);
+}
+
+void tst_modMain::clockFollowsTheServer()
+{
+    gConnection = TestDb::open("sqlite", "srvclock");
+    QSqlQuery q(gConnection);
+    // A server an hour ahead of this PC.
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+    QVERIFY(q.exec(QString("CREATE VIEW vw_GetSystemDate AS SELECT '%1' AS SysDate")
+                       .arg(ahead.toString("yyyy-MM-dd HH:mm:ss"))));
+    SetClockFromServer();
+    QCOMPARE(m_clockSets.size(), 1); // tried to set the PC clock, was not allowed
+    const qint64 offset = SystemClock::instance().serverOffsetMs();
+    QVERIFY2(qAbs(offset - 3600 * 1000) < 5000, qPrintable(QString::number(offset)));
+    QVERIFY(qAbs(SystemClock::instance().now().secsTo(ahead)) < 5);
+
+    // A server whose clock agrees: nothing to set, no offset.
+    QVERIFY(q.exec("DROP VIEW vw_GetSystemDate"));
+    QVERIFY(q.exec(QString("CREATE VIEW vw_GetSystemDate AS SELECT '%1' AS SysDate")
+                       .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz"))));
+    SetClockFromServer();
+    QCOMPARE(m_clockSets.size(), 1);
+    QCOMPARE(SystemClock::instance().serverOffsetMs(), qint64(0));
+
+    // No server clock at all: the offset stays as it was.
+    SystemClock::instance().setServerOffsetMs(1234);
+    QVERIFY(q.exec("DROP VIEW vw_GetSystemDate"));
+    SetClockFromServer();
+    QCOMPARE(SystemClock::instance().serverOffsetMs(), qint64(1234));
+    q.finish();
+}
+
+void tst_modMain::localIP()
+{
+    const QString ip = GetLocalIP();
+    QVERIFY(!ip.startsWith("127."));
+}
+
+QTEST_MAIN(tst_modMain)
+#include "tst_modMain.moc"

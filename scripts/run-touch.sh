@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the suite and starts the touch program in its program folder
+# (build/bin) on the embedded SQLite database with the demo restaurant.
+# Without a display it runs under a virtual one (xvfb-run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+BUILD=${QOV_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja
+cmake --build "$BUILD" -j "$(nproc)"
+
+# The program folder: binaries, MAIN.INI, Data/, Languages/, Background/,
+# display/ and COLOR.INI, all laid out by the build.
+PROGRAM_DIR="$PWD/$BUILD/bin"
+DB="$PROGRAM_DIR/Data/QOV_DB.db"
+
+# The demo restaurant goes into a new database only, never into one that
+# already holds data.
+if [ ! -e "$DB" ]; then
+  LOADER="$PWD/$BUILD/tools/qovDemoData"
+  if [ -x "$LOADER" ]; then
+    "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql"
+  else
+    # TODO(lead): connect the demo-data loader here once it is built.
+    echo "note: no demo-data loader in this build; the touch program starts on an empty database" >&2
+  fi
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$PROGRAM_DIR/qovTouchApp"
+fi
+echo "no display found: running under a virtual X display (xvfb-run, 1024x768)" >&2
+exec xvfb-run -a -s "-screen 0 1024x768x24" "$PROGRAM_DIR/qovTouchApp"
