@@ -2,6 +2,7 @@
 
 #include "CUserRights.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 RightsForm::RightsForm(CUserRights& rights, const QString& name, const QString& title, QWidget* parent)
@@ -35,4 +36,15 @@ void RightsForm::showInfo(const QString& text)
 QString RightsForm::infoText() const
 {
     return lblInfo->text();
+}
+
+QComboBox* RightsForm::userChooser(QLabel** label)
+{
+    *label = new QLabel(QStringLiteral("用户"), this);
+    (*label)->setObjectName(QStringLiteral("lblUser"));
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QStringLiteral("cboUser"));
+    for (const CUserRights::UserInfo& u : m_rights.Users())
+        combo->addItem(QStringLiteral("%1 %2").arg(u.userID, u.userName), u.userID);
+    return combo;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class CUserRights;
+class QComboBox;
 class QLabel;
 
 // What the maintenance dialogs of the rights component share: their texts
@@ -22,6 +23,8 @@ protected:
     void loadTexts();
     QString msg(const QString& key, const QString& def);
     void showInfo(const QString& text);
+    // A "lblUser" label and a "cboUser" list of every user (data: the code).
+    QComboBox* userChooser(QLabel** label);
 
     CUserRights& m_rights;
     cLanguage m_lang;

@@ -13,12 +13,8 @@
 frmDiscountRights::frmDiscountRights(CUserRights& rights, QWidget* parent)
     : RightsForm(rights, QStringLiteral("frmDiscountRights"), QStringLiteral("打折权限设置"), parent)
 {
-    auto* lblUser = new QLabel(QStringLiteral("用户"), this);
-    lblUser->setObjectName(QStringLiteral("lblUser"));
-    cboUser = new QComboBox(this);
-    cboUser->setObjectName(QStringLiteral("cboUser"));
-    for (const CUserRights::UserInfo& u : m_rights.Users())
-        cboUser->addItem(QStringLiteral("%1 %2").arg(u.userID, u.userName), u.userID);
+    QLabel* lblUser = nullptr;
+    cboUser = userChooser(&lblUser);
     grdRights = new QTableWidget(0, 2, this);
     grdRights->setObjectName(QStringLiteral("grdRights"));
     grdRights->verticalHeader()->hide();

@@ -12,12 +12,8 @@
 frmSentRights::frmSentRights(CUserRights& rights, QWidget* parent)
     : RightsForm(rights, QStringLiteral("frmSentRights"), QStringLiteral("赠送权限设置"), parent)
 {
-    auto* lblUser = new QLabel(QStringLiteral("用户"), this);
-    lblUser->setObjectName(QStringLiteral("lblUser"));
-    cboUser = new QComboBox(this);
-    cboUser->setObjectName(QStringLiteral("cboUser"));
-    for (const CUserRights::UserInfo& u : m_rights.Users())
-        cboUser->addItem(QStringLiteral("%1 %2").arg(u.userID, u.userName), u.userID);
+    QLabel* lblUser = nullptr;
+    cboUser = userChooser(&lblUser);
     lstMenus = new QListWidget(this);
     lstMenus->setObjectName(QStringLiteral("lstMenus"));
     QSqlQuery q(m_rights.database());
