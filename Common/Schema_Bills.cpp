@@ -8,7 +8,9 @@ namespace Schema::detail {
 namespace {
 
 // 1 BillID, 2 TableID, 3 SubTableNo, 6 TableAreaID, 19 IsChecked are fixed
-// by the callers' field numbers.
+// by the callers' field numbers. ItemSeq numbers the bill's lines: a line's ID
+// is the bill's ID and that number, so line IDs are unique across bills and a
+// moved line keeps its ID.
 const char* const kBill =
     "BillID id pk, TableID code nn, SubTableNo int, TableName name, TableCaption name, TableAreaID code, "
     "PeopleCount int, OriginalID id, DiscountID code, DiscountName name, DiscountRate money default:1, "
@@ -19,7 +21,7 @@ const char* const kBill =
     "SumOfService money, SumForDiscount money, SumOfDiscount money, SumOfCarry money, SumToPay money, "
     "SumOfPaid money, SumOfChange money, BusinessDate dt, PeriodName name, WorkStationID code, AuthUserID "
     "code, "
-    "Remark text, IsNullCheckOut flag, ModifyTime dt, PriceLevel int, PriceRate money default:1";
+    "Remark text, IsNullCheckOut flag, ModifyTime dt, PriceLevel int, PriceRate money default:1, ItemSeq int";
 
 // 1 BillItemID, 2 BillID, 3 MenuID, 18-20 Value18-20, 28 CreateUserID,
 // 30 CreateTime, 33 IsSubBill are fixed by the callers' field numbers.

@@ -1,0 +1,430 @@
+#include "BusinessCore.h"
+
+#include "CControl.h"
+#include "CSetting.h"
+#include "SqlDialect.h"
+
+#include <QSqlError>
+
+BusinessCore::BusinessCore()
+{
+    m_cacheAge.start();
+}
+
+BusinessCore::Actor BusinessCore::actor(const QString& opsUserID)
+{
+    Actor a;
+    a.userID = operatorID.isEmpty() ? opsUserID : operatorID;
+    a.person = personName(a.userID);
+    if (!opsUserID.isEmpty() && opsUserID != a.userID) a.authUserID = opsUserID;
+    return a;
+}
+
+QString BusinessCore::personName(const QString& userID)
+{
+    if (userID.isEmpty()) return {};
+    auto it = m_names.constFind(userID);
+    if (it != m_names.constEnd()) return *it;
+    QSqlQuery q(db);
+    QString name = userID;
+    if (run(q, QStringLiteral("SELECT UserName FROM sys_User WHERE UserID = ?"), {userID}) && q.next())
+        name = q.value(0).toString();
+    m_names.insert(userID, name);
+    return name;
+}
+
+bool BusinessCore::run(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    QString error;
+    if (!BusinessData::exec(q, sql, values, &error)) return fail(error);
+    return true;
+}
+
+QString BusinessCore::now() const
+{
+    return SqlDialect::nowExpression(db);
+}
+
+QString BusinessCore::newLineID(const Bill& bill, int seq) const
+{
+    return bill.billID + QLatin1Char('-') + QStringLiteral("%1").arg(seq, 3, 10, QLatin1Char('0'));
+}
+
+bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowChecked, bool byItem,
+                            int seqBy)
+{
+    QSqlQuery q(db);
+    const QString where =
+        byItem ? QStringLiteral("BillID = (SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?)")
+               : QStringLiteral("BillID = ?");
+    if (!run(q,
+             QStringLiteral(
+                 "UPDATE bi_TempBill SET ItemSeq = ItemSeq + ?, ModifyTime = %1 WHERE %2 RETURNING BillID, "
+                 "TableID, TableName, TableAreaID, TableCaption, MemberID, SubTableNo, PeopleCount, ItemSeq, "
+                 "IsChecked, ServiceRate, DiscountRate, SumOfConsume, SumOfSent, SumOfCancel, SumOfCookway")
+                 .arg(now(), where),
+             {seqBy, billOrItemID}))
+        return false;
+    if (!q.next())
+        return fail(byItem ? QStringLiteral("no open bill has the line %1").arg(billOrItemID)
+                           : QStringLiteral("the bill %1 is not open").arg(billOrItemID));
+    bill.billID = q.value(0).toString();
+    bill.tableID = q.value(1).toString();
+    bill.tableName = q.value(2).toString();
+    bill.tableAreaID = q.value(3).toString();
+    bill.tableCaption = q.value(4).toString();
+    bill.memberID = q.value(5).toString();
+    bill.subTableNo = q.value(6).toInt();
+    bill.peopleCount = q.value(7).toInt();
+    bill.itemSeq = q.value(8).toInt();
+    bill.isChecked = q.value(9).toInt() != 0;
+    bill.serviceRate = Currency::fromVariant(q.value(10));
+    bill.discountRate = Currency::fromVariant(q.value(11));
+    bill.consume = Currency::fromVariant(q.value(12));
+    bill.sent = Currency::fromVariant(q.value(13));
+    bill.cancel = Currency::fromVariant(q.value(14));
+    bill.cookway = Currency::fromVariant(q.value(15));
+    q.finish();
+    if (bill.isChecked && !allowChecked)
+        return fail(QStringLiteral("the bill %1 is in pre-checkout").arg(bill.billID));
+    return true;
+}
+
+BillSums::Rates BusinessCore::rates(const Bill& bill)
+{
+    BillSums::Rates r;
+    r.hasMember = !bill.memberID.trimmed().isEmpty();
+    r.serviceRate = bill.serviceRate;
+    r.discountRate = bill.discountRate;
+    r.serviceOnSent = cachedControl(100);
+    r.carrySetting = cachedSetting(200, QStringLiteral("0.5"));
+    return r;
+}
+
+bool BusinessCore::recount(const Bill& bill)
+{
+    QSqlQuery q(db);
+    if (!run(q,
+             QStringLiteral("SELECT MenuAmount, CancelAmount, MenuPrice, MenuPrice2, CookwayPrice, IsSent "
+                            "FROM bi_TempBillItem WHERE BillID = ?"),
+             {bill.billID}))
+        return false;
+    QList<BillSums::Line> lines;
+    Currency cookway;
+    while (q.next()) {
+        BillSums::Line l;
+        l.menuAmount = Currency::fromVariant(q.value(0));
+        l.cancelAmount = Currency::fromVariant(q.value(1));
+        l.menuPrice = Currency::fromVariant(q.value(2));
+        l.menuPrice2 = Currency::fromVariant(q.value(3));
+        l.cookwayPrice = Currency::fromVariant(q.value(4));
+        l.isSent = q.value(5).toInt() != 0;
+        if (!BillSums::remaining(l).isZero()) cookway += l.cookwayPrice;
+        lines << l;
+    }
+    q.finish();
+    return storeTotals(bill.billID, BillSums::compute(lines, rates(bill)), cookway);
+}
+
+bool BusinessCore::storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway)
+{
+    QSqlQuery q(db);
+    if (!run(q,
+             QStringLiteral(
+                 "UPDATE bi_TempBill SET SumOfConsume = ?, SumOfSent = ?, SumOfCancel = ?, SumOfService = ?, "
+                 "SumForDiscount = ?, SumOfDiscount = ?, SumOfCarry = ?, SumToPay = ?, SumOfCookway = ? "
+                 "WHERE BillID = ?"),
+             {t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(), t.sumOfCancel.toVariant(),
+              t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
+              t.sumOfCarry.toVariant(), t.sumToPay.toVariant(), cookway.toVariant(), billID}))
+        return false;
+    return q.numRowsAffected() == 1 || fail(QStringLiteral("the bill %1 is not open").arg(billID));
+}
+
+bool BusinessCore::log(const QString& billID, const QString& itemID, const QString& operation,
+                       Currency amount, Currency price, const QString& reason, const Actor& who,
+                       const QString& remark)
+{
+    QSqlQuery q(db);
+    return run(q,
+               QStringLiteral(
+                   "INSERT INTO bi_ItemLog (BillID, BillItemID, Operation, Amount, Price, Reason, UserID, "
+                   "AuthUserID, OperateTime, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                   .arg(now()),
+               {billID, itemID, operation, amount.toVariant(), price.toVariant(), reason.left(255),
+                who.userID, who.authUserID, remark.left(255)});
+}
+
+bool BusinessCore::refreshTables(const QStringList& tableIDs)
+{
+    QSqlQuery q(db);
+    for (const QString& id : tableIDs) {
+        if (!run(q,
+                 QStringLiteral("UPDATE tb_Table SET TableState = (SELECT COUNT(*) FROM bi_TempBill b WHERE "
+                                "b.TableID = ?), "
+                                "IsChecked = (SELECT COUNT(*) FROM bi_TempBill b WHERE b.TableID = ? AND "
+                                "b.IsChecked <> 0) "
+                                "WHERE TableID = ?"),
+                 {id, id, id}))
+            return false;
+    }
+    return true;
+}
+
+void BusinessCore::afterCommit(const BusinessData::Tx& tx)
+{
+    if (tx.ownsTransaction()) print.sendQueued();
+}
+
+QString BusinessCore::cachedSetting(int number, const QString& def)
+{
+    if (m_cacheAge.elapsed() > 30000) {
+        m_settings.clear();
+        m_controls.clear();
+        m_cacheAge.restart();
+    }
+    auto it = m_settings.constFind(number);
+    if (it != m_settings.constEnd()) return *it;
+    const QString v = setting.GetSetting(number, def);
+    m_settings.insert(number, v);
+    return v;
+}
+
+bool BusinessCore::cachedControl(int number)
+{
+    if (m_cacheAge.elapsed() > 30000) {
+        m_settings.clear();
+        m_controls.clear();
+        m_cacheAge.restart();
+    }
+    auto it = m_controls.constFind(number);
+    if (it != m_controls.constEnd()) return *it;
+    const bool v = control.CheckControl(number);
+    m_controls.insert(number, v);
+    return v;
+}
+
+// ---- tickets ---------------------------------------------------------------
+
+QString BusinessCore::localPrinter()
+{
+    // Setting 1101 names this station's printer: a printer's ID or name.
+    const QString name = setting.GetSetting(1101).trimmed();
+    QSqlQuery q(db);
+    if (name.isEmpty()) {
+        if (run(q, QStringLiteral("SELECT SettingValue FROM prn_Setting WHERE SettingName = ?"),
+                {QStringLiteral("LocalPrinter")}) &&
+            q.next())
+            return q.value(0).toString().trimmed();
+        return {};
+    }
+    if (run(q,
+            QStringLiteral("SELECT PrinterID FROM prn_Printer WHERE PrinterID = ? OR PrinterName = ? ORDER "
+                           "BY PrinterID"),
+            {name, name}) &&
+        q.next())
+        return q.value(0).toString();
+    return name;
+}
+
+QString BusinessCore::remoteTotalPrinter()
+{
+    QSqlQuery q(db);
+    if (run(q, QStringLiteral("SELECT SettingValue FROM prn_Setting WHERE SettingName = ?"),
+            {QStringLiteral("TotalBillPrinter")}) &&
+        q.next())
+        return q.value(0).toString().trimmed();
+    return {};
+}
+
+QList<PrintLine> BusinessCore::ticketHead(const QString& title, const QString& billID, const Actor& who)
+{
+    QList<PrintLine> lines;
+    lines << PrintLine{title, PrintLine::Large};
+    QSqlQuery q(db);
+    if (run(q,
+            QStringLiteral(
+                "SELECT TableCaption, TableID, SubTableNo, PeopleCount FROM bi_TempBill WHERE BillID = ?"),
+            {billID}) &&
+        q.next()) {
+        QString table = q.value(1).toString();
+        if (q.value(2).toInt() != 0) table += QLatin1Char('*') + QString::number(q.value(2).toInt());
+        lines << PrintLine{QStringLiteral("台号: %1 %2").arg(table, q.value(0).toString()), PrintLine::Bold};
+        lines << PrintLine{QStringLiteral("人数: %1").arg(q.value(3).toInt())};
+    }
+    q.finish();
+    lines << PrintLine{QStringLiteral("单号: %1").arg(billID)};
+    QString time;
+    if (run(q, QStringLiteral("SELECT %1").arg(now()), {}) && q.next())
+        time = RecordValue::normalise(FieldType::DateTime, q.value(0))
+                   .toDateTime()
+                   .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    lines << PrintLine{QStringLiteral("时间: %1  %2").arg(time, who.person)};
+    lines << PrintLine{QString(32, QLatin1Char('-'))};
+    return lines;
+}
+
+static QString plain(Currency c)
+{
+    QString s = c.toString(4);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
+}
+
+bool BusinessCore::queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
+                                const Actor& who, int kind, bool recordSubBill, bool onlyRemaining)
+{
+    if (itemIDs.isEmpty()) return true;
+    // Group the lines by their kitchen's printer.
+    QSqlQuery q(db);
+    QString marks;
+    for (int i = 0; i < itemIDs.size(); ++i)
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    QVariantList values;
+    for (const QString& id : itemIDs)
+        values << id;
+    if (!run(q,
+             QStringLiteral(
+                 "SELECT i.BillItemID, i.MenuName, i.MenuAmount, i.CancelAmount, i.MenuUnitName, i.Cookway, "
+                 "i.MenuPart, i.Request, i.Taste, i.AssignID, t.TargetName, t.PrinterID, i.IsSent "
+                 "FROM bi_TempBillItem i LEFT JOIN dd_AssignTarget t ON t.TargetID = i.AssignID "
+                 "LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
+                 "WHERE i.BillItemID IN (%1) AND COALESCE(m.NeedSubBill, 1) <> 0 "
+                 "ORDER BY i.AssignID, i.BillItemID")
+                 .arg(marks),
+             values))
+        return false;
+    struct Group
+    {
+        QString targetID, targetName, printerID;
+        QList<PrintLine> lines;
+    };
+    QList<Group> groups;
+    while (q.next()) {
+        const Currency amount = onlyRemaining
+                                    ? Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3))
+                                    : Currency::fromVariant(q.value(3));
+        const QString target = q.value(9).toString();
+        if (groups.isEmpty() || groups.last().targetID != target)
+            groups << Group{target, q.value(10).toString(), q.value(11).toString(), {}};
+        QString line = q.value(1).toString() + QLatin1Char(' ') + plain(amount) + q.value(4).toString();
+        if (q.value(12).toInt() != 0) line += QStringLiteral("(赠)");
+        groups.last().lines << PrintLine{line, PrintLine::Bold};
+        const QString extra =
+            q.value(5).toString() + q.value(6).toString() + q.value(7).toString() + q.value(8).toString();
+        if (!extra.isEmpty()) groups.last().lines << PrintLine{QStringLiteral("  ") + extra};
+    }
+    q.finish();
+    const bool printNothing = cachedControl(303);
+    const bool printRemote = cachedControl(300);
+    for (const Group& g : groups) {
+        qint64 jobID = 0;
+        if (!printNothing && (printRemote || kind != TicketKind::Kitchen)) {
+            QList<PrintLine> lines =
+                ticketHead(title + (g.targetName.isEmpty() ? QString() : QStringLiteral(" ") + g.targetName),
+                           billID, who);
+            lines << g.lines;
+            QString error;
+            jobID = print.queue(kind, billID, g.printerID, title, lines, who.userID, &error);
+            if (!jobID) return fail(error);
+        }
+        if (recordSubBill) {
+            if (!run(q,
+                     QStringLiteral(
+                         "UPDATE bi_TempBill SET ItemSeq = ItemSeq + 1 WHERE BillID = ? RETURNING ItemSeq"),
+                     {billID}) ||
+                !q.next())
+                return fail(lastError.isEmpty() ? QStringLiteral("the bill %1 is not open").arg(billID)
+                                                : lastError);
+            const QString subBillID = billID + QStringLiteral("-S") + QString::number(q.value(0).toInt());
+            q.finish();
+            if (!run(q,
+                     QStringLiteral(
+                         "INSERT INTO bi_TempSubBill (SubBillID, BillID, SubBillKind, TargetID, TargetName, "
+                         "PrinterID, JobID, CreateUserID, CreatePerson, CreateTime) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                         .arg(now()),
+                     {subBillID, billID, kind, g.targetID, g.targetName, g.printerID, jobID, who.userID,
+                      who.person}))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, bool settled,
+                                   const Actor& who, int kind, bool onlyNew, const QString& printerID)
+{
+    const QString bills = settled ? QStringLiteral("bi_Bill") : QStringLiteral("bi_TempBill");
+    const QString items = settled ? QStringLiteral("bi_BillItem") : QStringLiteral("bi_TempBillItem");
+    QSqlQuery q(db);
+    if (!run(q,
+             QStringLiteral(
+                 "SELECT TableID, SubTableNo, TableCaption, PeopleCount, SumOfConsume, SumOfService, "
+                 "SumForDiscount, SumOfCarry, SumToPay, SumOfPaid, SumOfChange, MemberName, DiscountName "
+                 "FROM %1 WHERE BillID = ?")
+                 .arg(bills),
+             {billID}))
+        return false;
+    if (!q.next()) return fail(QStringLiteral("no bill %1").arg(billID));
+    QList<PrintLine> lines;
+    lines << PrintLine{title, PrintLine::Large};
+    QString table = q.value(0).toString();
+    if (q.value(1).toInt() != 0) table += QLatin1Char('*') + QString::number(q.value(1).toInt());
+    lines << PrintLine{QStringLiteral("台号: %1 %2").arg(table, q.value(2).toString()), PrintLine::Bold};
+    lines << PrintLine{QStringLiteral("单号: %1  人数: %2").arg(billID).arg(q.value(3).toInt())};
+    lines << PrintLine{QStringLiteral("操作: %1").arg(who.person)};
+    lines << PrintLine{QString(32, QLatin1Char('-'))};
+    const Currency consume = Currency::fromVariant(q.value(4)), service = Currency::fromVariant(q.value(5)),
+                   discount = Currency::fromVariant(q.value(6)), carry = Currency::fromVariant(q.value(7)),
+                   toPay = Currency::fromVariant(q.value(8)), paid = Currency::fromVariant(q.value(9)),
+                   change = Currency::fromVariant(q.value(10));
+    const QString member = q.value(11).toString(), discountName = q.value(12).toString();
+    q.finish();
+    if (!run(q,
+             QStringLiteral("SELECT MenuName, MenuAmount, CancelAmount, MenuUnitName, MenuPrice, MenuPrice2, "
+                            "CookwayPrice, "
+                            "IsSent, Cookway FROM %1 WHERE BillID = ? %2 ORDER BY BillItemID")
+                 .arg(items, onlyNew ? QStringLiteral("AND IsSubBill = 0") : QString()),
+             {billID}))
+        return false;
+    const bool member_ = !member.trimmed().isEmpty();
+    while (q.next()) {
+        BillSums::Line l;
+        l.menuAmount = Currency::fromVariant(q.value(1));
+        l.cancelAmount = Currency::fromVariant(q.value(2));
+        l.menuPrice = Currency::fromVariant(q.value(4));
+        l.menuPrice2 = Currency::fromVariant(q.value(5));
+        l.cookwayPrice = Currency::fromVariant(q.value(6));
+        l.isSent = q.value(7).toInt() != 0;
+        const Currency remain = BillSums::remaining(l);
+        if (remain.isZero() && kind != TicketKind::OrderTotal) continue;
+        QString text = q.value(0).toString() + q.value(8).toString() + QLatin1Char(' ') + plain(remain) +
+                       q.value(3).toString();
+        text += l.isSent ? QStringLiteral(" (赠)")
+                         : QStringLiteral(" ") + BillSums::lineAmount(l, member_).toString(2);
+        lines << PrintLine{text};
+    }
+    q.finish();
+    lines << PrintLine{QString(32, QLatin1Char('-'))};
+    if (kind != TicketKind::OrderTotal) {
+        lines << PrintLine{QStringLiteral("消费总额: %1").arg(consume.toString(2))};
+        if (!service.isZero()) lines << PrintLine{QStringLiteral("服务费: %1").arg(service.toString(2))};
+        if (!discount.isZero())
+            lines << PrintLine{QStringLiteral("折扣额(%1): %2").arg(discountName, discount.toString(2))};
+        if (!carry.isZero()) lines << PrintLine{QStringLiteral("进位: %1").arg(carry.toString(2))};
+        lines << PrintLine{QStringLiteral("应收金额: %1").arg(toPay.toString(2)), PrintLine::Bold};
+        if (member_) lines << PrintLine{QStringLiteral("会员: %1").arg(member)};
+        if (settled) {
+            lines << PrintLine{QStringLiteral("实收金额: %1").arg(paid.toString(2))};
+            lines << PrintLine{QStringLiteral("找零: %1").arg(change.toString(2))};
+        }
+    }
+    QString error;
+    if (!print.queue(kind, billID, printerID, title, lines, who.userID, &error)) return fail(error);
+    return true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// Shared state and steps of the operations objects (internal).
+
+#include "BillSums.h"
+#include "BusinessData.h"
+#include "CBusiness.h"
+#include "PrintQueue.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlQuery>
+
+class BusinessCore
+{
+public:
+    explicit BusinessCore();
+
+    QSqlDatabase db;
+    QString operatorID;    // CBusiness.UserID
+    QString workStationID; // recorded on new bills
+    QString lastError;
+    PrintQueue print;
+
+    CBusinessSetting setting{this};
+    CBusinessControl control{this};
+    CBillOps billOps{this};
+    CTableOps tableOps{this};
+    CBillItemOps itemOps{this};
+
+    // Who a write is recorded for: the logged-in operator and, when the
+    // operations object names someone else, that authoriser.
+    struct Actor
+    {
+        QString userID;
+        QString person;
+        QString authUserID;
+    };
+    Actor actor(const QString& opsUserID);
+    QString personName(const QString& userID);
+
+    // The open bill as locked for a write.
+    struct Bill
+    {
+        QString billID, tableID, tableName, tableAreaID, tableCaption, memberID;
+        int subTableNo = 0, peopleCount = 0, itemSeq = 0;
+        bool isChecked = false;
+        Currency serviceRate, discountRate{1};
+        Currency consume, sent, cancel, cookway;
+    };
+    // Locks the open bill for the rest of the transaction (the first
+    // statement of a write, so SQLite takes its write lock at once) and reads
+    // it. byItem: billOrItemID is a line's ID. seqBy reserves line numbers.
+    bool lockBill(const QString& billOrItemID, Bill& bill, bool allowChecked, bool byItem = false,
+                  int seqBy = 0);
+
+    BillSums::Rates rates(const Bill& bill);
+    // Recounts every sum of the open bill from its lines.
+    bool recount(const Bill& bill);
+    bool storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway);
+
+    // Statement helpers; fail() stores the reason and returns false.
+    bool fail(const QString& why)
+    {
+        lastError = why;
+        return false;
+    }
+    bool run(QSqlQuery& q, const QString& sql, const QVariantList& values);
+    QString now() const;
+    QString newLineID(const Bill& bill, int seq) const;
+
+    // A change of money or quantity, with who did it and who authorised it.
+    bool log(const QString& billID, const QString& itemID, const QString& operation, Currency amount,
+             Currency price, const QString& reason, const Actor& who, const QString& remark);
+    // Keeps tb_Table's state in step with the open bills of these tables.
+    bool refreshTables(const QStringList& tableIDs);
+
+    // Tickets.
+    QString localPrinter();
+    QString remoteTotalPrinter();
+    QList<PrintLine> ticketHead(const QString& title, const QString& billID, const Actor& who);
+    bool queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
+                      const Actor& who, int kind, bool recordSubBill, bool onlyRemaining = true);
+    bool queueBillTicket(const QString& title, const QString& billID, bool settled, const Actor& who,
+                         int kind, bool onlyNew, const QString& printerID);
+    // After a transaction of our own is committed: send its tickets.
+    void afterCommit(const BusinessData::Tx& tx);
+
+    // Settings and switches read by the money rules, kept a short while.
+    QString cachedSetting(int number, const QString& def);
+    bool cachedControl(int number);
+
+private:
+    QHash<QString, QString> m_names;
+    QHash<int, QString> m_settings;
+    QHash<int, bool> m_controls;
+    QElapsedTimer m_cacheAge;
+};
+
+// Bill states of tb_Table and tickets' kinds.
+namespace TicketKind {
+enum : int
+{
+    Kitchen = 0,
+    AddAmount = 1,
+    Cancel = 2,
+    Hurry = 3,
+    HurryAll = 4,
+    Hold = 5,
+    HoldAll = 6,
+    OrderTotal = 10,
+    PreCheckOut = 11,
+    CheckOut = 12
+};
+}

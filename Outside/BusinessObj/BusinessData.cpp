@@ -1,0 +1,169 @@
+#include "BusinessData.h"
+
+#include "Schema.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <dlfcn.h>
+
+namespace BusinessData {
+
+namespace {
+
+FieldType fieldType(const QString& type)
+{
+    if (type == QLatin1String("int") || type == QLatin1String("state")) return FieldType::Int;
+    if (type == QLatin1String("serial")) return FieldType::Int64;
+    if (type == QLatin1String("money")) return FieldType::Money;
+    if (type == QLatin1String("flag")) return FieldType::Bool;
+    if (type == QLatin1String("dt")) return FieldType::DateTime;
+    return FieldType::Text;
+}
+
+RecordTable build(const QString& name)
+{
+    RecordTable t;
+    t.name = name;
+    for (const Schema::ColumnInfo& c : Schema::Columns(name)) {
+        RecordField f;
+        f.number = int(t.fields.size()) + 1;
+        f.column = c.name;
+        f.type = fieldType(c.kind);
+        f.initial =
+            RecordValue::normalise(f.type, c.defaultValue.isEmpty() ? QVariant() : QVariant(c.defaultValue));
+        if (c.kind == QLatin1String("serial")) t.autoKey = true;
+        if (c.key) t.key.push_back(f.number);
+        t.fields.push_back(f);
+    }
+    if (t.key.size() != 1) t.autoKey = false;
+    return t;
+}
+
+} // namespace
+
+const RecordTable& table(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, RecordTable*> tables;
+    QMutexLocker lock(&mutex);
+    auto* t = tables.value(name);
+    if (!t) {
+        t = new RecordTable(build(name));
+        tables.insert(name, t);
+    }
+    return *t;
+}
+
+bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
+{
+    if (!q.prepare(sql)) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// The engine's own client library tells whether a transaction is open; both
+// are already loaded by the Qt driver, so they are looked up, not linked.
+bool inTransaction(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    const QByteArray type = h.typeName() ? QByteArray(h.typeName()) : QByteArray();
+    void* handle = h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
+    if (!handle) return false;
+    if (type == "sqlite3*") {
+        using Fn = int (*)(void*);
+        static Fn fn = [] {
+            void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+            return lib ? reinterpret_cast<Fn>(dlsym(lib, "sqlite3_get_autocommit")) : nullptr;
+        }();
+        return fn && fn(handle) == 0;
+    }
+    if (type == "PGconn*" || type == "pg_conn*") {
+        using Fn = int (*)(const void*);
+        static Fn fn = [] {
+            void* lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+            return lib ? reinterpret_cast<Fn>(dlsym(lib, "PQtransactionStatus")) : nullptr;
+        }();
+        // PQTRANS_IDLE is 0; active, in transaction, in error all mean inside.
+        return fn && fn(handle) != 0;
+    }
+    return false;
+}
+
+Tx::Tx(QSqlDatabase db) : m_db(db)
+{
+    if (!m_db.isOpen()) {
+        m_error = QStringLiteral("database not open");
+        return;
+    }
+    if (!inTransaction(m_db)) {
+        if (!m_db.transaction()) {
+            m_error = m_db.lastError().text();
+            return;
+        }
+        m_own = true;
+        m_state = State::Open;
+        return;
+    }
+    static QAtomicInt counter;
+    m_savepoint = QStringLiteral("qov_sp%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint)) {
+        m_error = q.lastError().text();
+        return;
+    }
+    m_state = State::Open;
+}
+
+Tx::~Tx()
+{
+    if (m_state == State::Open) rollback();
+}
+
+bool Tx::commit()
+{
+    if (m_state != State::Open) return false;
+    bool good;
+    if (m_own) {
+        good = m_db.commit();
+        if (!good) {
+            m_error = m_db.lastError().text();
+            m_db.rollback();
+        }
+    } else {
+        QSqlQuery q(m_db);
+        good = q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        if (!good) {
+            m_error = q.lastError().text();
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        }
+    }
+    m_state = good ? State::Done : State::Failed;
+    return good;
+}
+
+void Tx::rollback()
+{
+    if (m_state != State::Open) return;
+    if (m_own) {
+        m_db.rollback();
+    } else {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
+    m_state = State::Failed;
+}
+
+} // namespace BusinessData

@@ -1,0 +1,71 @@
+#pragma once
+
+// Internal helpers of the business library: record layouts taken from the
+// schema definition, statements with bound values, and the transaction
+// scope every write runs in.
+
+#include "cRecordBase.h"
+#include "Currency.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace BusinessData {
+
+// The record layout of a schema table: every column in field order, typed
+// from the schema's own column types. Throws nothing; an unknown table gives
+// an empty layout.
+const RecordTable& table(const QString& name);
+
+// Runs sql with values bound in order. On failure returns false and sets
+// *error to the statement's error text.
+bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error);
+
+// The bound form of a value for a column of the given type.
+inline QVariant money(Currency c)
+{
+    return c.toVariant();
+}
+inline Currency money(const QVariant& v)
+{
+    return Currency::fromVariant(v);
+}
+
+// True while the connection is inside a transaction begun by anyone.
+bool inTransaction(const QSqlDatabase& db);
+
+// A unit of writes that belong together. On a connection without an open
+// transaction it begins and commits its own; inside a caller's transaction it
+// runs under a savepoint, so a refused or failed step leaves the caller's
+// earlier writes intact. Destroyed without commit() it rolls back.
+class Tx
+{
+public:
+    explicit Tx(QSqlDatabase db);
+    ~Tx();
+    Tx(const Tx&) = delete;
+    Tx& operator=(const Tx&) = delete;
+
+    bool ok() const { return m_state == State::Open; }
+    bool ownsTransaction() const { return m_own; }
+    bool commit();
+    void rollback();
+    QString error() const { return m_error; }
+
+private:
+    enum class State
+    {
+        Failed,
+        Open,
+        Done
+    };
+    QSqlDatabase m_db;
+    bool m_own = false;
+    State m_state = State::Failed;
+    QString m_savepoint;
+    QString m_error;
+};
+
+} // namespace BusinessData

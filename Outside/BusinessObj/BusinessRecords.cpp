@@ -1,0 +1,115 @@
+#include "BusinessRecords.h"
+
+#include "BusinessData.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlQuery>
+
+namespace BusinessData {
+
+namespace {
+QString& connectionName()
+{
+    static QString name;
+    return name;
+}
+} // namespace
+
+void setConnection(const QSqlDatabase& db)
+{
+    connectionName() = db.connectionName();
+}
+
+QSqlDatabase connection()
+{
+    return connectionName().isEmpty() ? QSqlDatabase() : QSqlDatabase::database(connectionName(), false);
+}
+
+} // namespace BusinessData
+
+cBusinessRecord::cBusinessRecord(const QString& tableName) : cRecordBase(BusinessData::table(tableName)) {}
+
+int cBusinessRecord::fieldNumber(const char* column) const
+{
+    static QMutex mutex;
+    static QHash<QString, int> numbers; // "table.column" -> field number
+    const QString key = table().name + QLatin1Char('.') + QLatin1String(column);
+    QMutexLocker lock(&mutex);
+    auto it = numbers.constFind(key);
+    if (it != numbers.constEnd()) return *it;
+    int n = 0;
+    for (const RecordField& f : table().fields)
+        if (f.column.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) n = f.number;
+    Q_ASSERT_X(n > 0, "cBusinessRecord", column);
+    numbers.insert(key, n);
+    return n;
+}
+
+bool cBusinessRecord::loadKey(const QVariantList& key)
+{
+    QString error;
+    return RecordSql::loadByKey(BusinessData::connection(), *this, key, &error) == 1;
+}
+
+bool cBusinessRecord::loadFrom(const QString& tableName, const QVariantList& key)
+{
+    // Open and settled tables share one layout: read the row under the other
+    // name, then take its values.
+    RecordTable other = table();
+    other.name = tableName;
+    cRecordBase row(other);
+    QString error;
+    if (RecordSql::loadByKey(BusinessData::connection(), row, key, &error) != 1) return false;
+    for (const RecordField& f : table().fields)
+        setValue(f.number, row.GetFieldValue(f.number));
+    markClean();
+    setStoredKey(row.storedKey());
+    return true;
+}
+
+bool cMember::readCard(const QString& where, const QString& value)
+{
+    QSqlQuery q(BusinessData::connection());
+    QString error;
+    if (!BusinessData::exec(
+            q,
+            QStringLiteral("SELECT MemberCardID, CardNo, MemberID, ValidDate, Balance, IsLost, IsStop "
+                           "FROM mb_MemberCard WHERE ") +
+                where + QStringLiteral(" ORDER BY IsStop, IsLost, MemberCardID"),
+            {value}, &error) ||
+        !q.next())
+        return false;
+    m_cardID = q.value(0).toString();
+    m_cardNo = q.value(1).toString();
+    m_validDate = RecordValue::normalise(FieldType::DateTime, q.value(3)).toDateTime();
+    m_balance = Currency::fromVariant(q.value(4));
+    m_isLost = q.value(5).toInt() != 0;
+    m_isStop = q.value(6).toInt() != 0;
+    return true;
+}
+
+bool cMember::Load(const QString& memberID)
+{
+    if (!loadKey({memberID})) return false;
+    if (!readCard(QStringLiteral("MemberID = ?"), memberID)) {
+        m_cardID.clear();
+        m_cardNo.clear();
+        m_validDate = {};
+        m_balance = {};
+        m_isLost = m_isStop = false;
+    }
+    return true;
+}
+
+bool cMember::LoadByCardNo(const QString& cardNo)
+{
+    QSqlQuery q(BusinessData::connection());
+    QString error;
+    if (!BusinessData::exec(q, QStringLiteral("SELECT MemberID FROM mb_MemberCard WHERE CardNo = ?"),
+                            {cardNo}, &error) ||
+        !q.next())
+        return false;
+    if (!loadKey({q.value(0)})) return false;
+    return readCard(QStringLiteral("CardNo = ?"), cardNo);
+}

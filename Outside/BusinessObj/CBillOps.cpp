@@ -1,0 +1,633 @@
+#include "BusinessCore.h"
+
+#include <QSqlQuery>
+#include <QTime>
+
+using BusinessData::Tx;
+
+namespace {
+
+struct Period
+{
+    QString name;
+    QTime begin, end;
+    bool contains(QTime t) const
+    {
+        if (!begin.isValid() || !end.isValid()) return false;
+        if (begin <= end) return t >= begin && t < end;
+        return t >= begin || t < end; // runs past midnight
+    }
+};
+
+QList<Period> periods(BusinessCore& c)
+{
+    QList<Period> out;
+    QSqlQuery q(c.db);
+    if (!c.run(q,
+               QStringLiteral(
+                   "SELECT PeriodName, BeginTime, EndTime FROM dd_Period ORDER BY BeginTime, PeriodID"),
+               {}))
+        return out;
+    while (q.next()) {
+        const QString b = q.value(1).toString().trimmed(), e = q.value(2).toString().trimmed();
+        QTime bt = QTime::fromString(b, QStringLiteral("H:mm"));
+        if (!bt.isValid()) bt = QTime::fromString(b, QStringLiteral("H:mm:ss"));
+        QTime et = QTime::fromString(e, QStringLiteral("H:mm"));
+        if (!et.isValid()) et = QTime::fromString(e, QStringLiteral("H:mm:ss"));
+        out << Period{q.value(0).toString(), bt, et};
+    }
+    return out;
+}
+
+// Steps shared by the bill writes: lock, change, recount, commit.
+struct BillWrite
+{
+    BusinessCore& c;
+    Tx tx;
+    BusinessCore::Bill bill;
+    BusinessCore::Actor who;
+    bool ready = false;
+
+    BillWrite(BusinessCore& core, const QString& billID, const QString& opsUserID, bool allowChecked = false)
+        : c(core), tx(core.db), who(core.actor(opsUserID))
+    {
+        c.lastError.clear();
+        if (!tx.ok()) {
+            c.fail(tx.error());
+            return;
+        }
+        ready = c.lockBill(billID, bill, allowChecked);
+    }
+    bool set(const QString& assignments, QVariantList values)
+    {
+        QSqlQuery q(c.db);
+        values << bill.billID;
+        return c.run(q, QStringLiteral("UPDATE bi_TempBill SET %1 WHERE BillID = ?").arg(assignments),
+                     values);
+    }
+    bool finish(bool recount)
+    {
+        if ((recount && !c.recount(bill)) || !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
+            return false;
+        }
+        c.afterCommit(tx);
+        return true;
+    }
+};
+
+// Moves a settled bill and everything on it from the open tables to the
+// settled ones, column for column.
+bool moveToSettled(BusinessCore& c, const QString& billID)
+{
+    QSqlQuery q(c.db);
+    const QList<QPair<QString, QString>> pairs{
+        {QStringLiteral("bi_TempBill"), QStringLiteral("bi_Bill")},
+        {QStringLiteral("bi_TempBillItem"), QStringLiteral("bi_BillItem")},
+        {QStringLiteral("bi_TempSubItem"), QStringLiteral("bi_SubItem")},
+        {QStringLiteral("bi_TempSubBill"), QStringLiteral("bi_SubBill")},
+        {QStringLiteral("bi_TempBillPayment"), QStringLiteral("bi_BillPayment")}};
+    for (const auto& p : pairs) {
+        QStringList cols;
+        for (const RecordField& f : BusinessData::table(p.first).fields)
+            cols << f.column;
+        const QString list = cols.join(QStringLiteral(", "));
+        if (!c.run(q,
+                   QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE BillID = ?")
+                       .arg(p.second, list, p.first),
+                   {billID}))
+            return false;
+    }
+    for (auto it = pairs.crbegin(); it != pairs.crend(); ++it)
+        if (!c.run(q, QStringLiteral("DELETE FROM %1 WHERE BillID = ?").arg(it->first), {billID}))
+            return false;
+    return c.run(q, QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ?"), {billID});
+}
+
+} // namespace
+
+QString CBillOps::GetPeriodName(const QDateTime& time)
+{
+    for (const Period& p : periods(*m_core))
+        if (p.contains(time.time())) return p.name;
+    return {};
+}
+
+QDate CBillOps::GetBusinessDate(const QDateTime& time)
+{
+    // The day a period began: after midnight inside a period that began the
+    // evening before, or before the first period of the day, it is yesterday.
+    const QList<Period> list = periods(*m_core);
+    const QTime t = time.time();
+    for (const Period& p : list)
+        if (p.contains(t)) return (p.begin > p.end && t < p.end) ? time.date().addDays(-1) : time.date();
+    QTime earliest;
+    for (const Period& p : list)
+        if (p.begin.isValid() && (!earliest.isValid() || p.begin < earliest)) earliest = p.begin;
+    if (earliest.isValid() && t < earliest) return time.date().addDays(-1);
+    return time.date();
+}
+
+void CBillOps::ChangePeopleCount(const QString& billID, int peopleCount, bool& ok)
+{
+    ok = false;
+    if (peopleCount < 0 || peopleCount > 9999) {
+        m_core->fail(QStringLiteral("bad guest count"));
+        return;
+    }
+    BillWrite w(*m_core, billID, m_userID);
+    if (!w.ready) return;
+    if (!w.set(QStringLiteral("PeopleCount = ?"), {peopleCount}) ||
+        !m_core->log(billID, QString(), QStringLiteral("PeopleCount"), Currency(peopleCount), Currency(),
+                     QString(), w.who, QString::number(w.bill.peopleCount)))
+        return;
+    ok = w.finish(false);
+}
+
+void CBillOps::ChangeServiceRate(const QString& billID, Currency rate, bool& ok)
+{
+    ok = false;
+    if (rate.isNegative() || rate > Currency(1)) {
+        m_core->fail(QStringLiteral("the service rate must lie between 0 and 1"));
+        return;
+    }
+    BillWrite w(*m_core, billID, m_userID);
+    if (!w.ready) return;
+    w.bill.serviceRate = rate;
+    if (!w.set(QStringLiteral("ServiceRate = ?, AuthUserID = ?"), {rate.toVariant(), w.who.authUserID}) ||
+        !m_core->log(billID, QString(), QStringLiteral("ServiceRate"), rate, Currency(), QString(), w.who,
+                     QString()))
+        return;
+    ok = w.finish(true);
+}
+
+void CBillOps::DoDiscount(const QString& billID, const QString& discountID, Currency rate, bool& ok)
+{
+    ok = false;
+    BusinessCore& c = *m_core;
+    QString name;
+    if (discountID.isEmpty()) {
+        rate = Currency(1);
+    } else {
+        if (rate <= Currency() || rate > Currency(1)) {
+            c.fail(QStringLiteral("the discount rate must lie above 0 and at most 1"));
+            return;
+        }
+        QSqlQuery q(c.db);
+        if (!c.run(q, QStringLiteral("SELECT DiscountName, IsStop FROM dd_Discount WHERE DiscountID = ?"),
+                   {discountID}))
+            return;
+        if (!q.next() || q.value(1).toInt() != 0) {
+            c.fail(QStringLiteral("no discount %1").arg(discountID));
+            return;
+        }
+        name = q.value(0).toString();
+    }
+    BillWrite w(c, billID, m_userID);
+    if (!w.ready) return;
+    w.bill.discountRate = rate;
+    if (!w.set(QStringLiteral("DiscountID = ?, DiscountName = ?, DiscountRate = ?, AuthUserID = ?"),
+               {discountID, name, rate.toVariant(), w.who.authUserID}) ||
+        !c.log(billID, QString(), QStringLiteral("Discount"), rate, Currency(), discountID, w.who, name))
+        return;
+    ok = w.finish(true);
+}
+
+void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& ok)
+{
+    ok = false;
+    BusinessCore& c = *m_core;
+    cMember member;
+    if (!memberID.isEmpty()) {
+        if (!member.Load(memberID)) {
+            c.fail(QStringLiteral("no member %1").arg(memberID));
+            return;
+        }
+        if (member.MemberCardID().isEmpty() || member.IsLost() || member.IsStop() ||
+            (member.ValidDate().isValid() && member.ValidDate().date() < QDate::currentDate())) {
+            c.fail(QStringLiteral("the member %1 has no card in use").arg(memberID));
+            return;
+        }
+    }
+    BillWrite w(c, billID, m_userID);
+    if (!w.ready) return;
+    QSqlQuery q(c.db);
+    // The member's own discount comes and goes with the member, and never
+    // replaces a discount the bill was given otherwise.
+    QString discountID, discountName;
+    if (!c.run(q,
+               QStringLiteral("SELECT DiscountID, DiscountName, MemberID FROM bi_TempBill WHERE BillID = ?"),
+               {billID}) ||
+        !q.next())
+        return;
+    discountID = q.value(0).toString();
+    discountName = q.value(1).toString();
+    const QString oldMember = q.value(2).toString();
+    q.finish();
+    QString sets = QStringLiteral("MemberID = ?, MemberCardID = ?, MemberName = ?, AuthUserID = ?");
+    QVariantList values{memberID, member.MemberCardID(), memberID.isEmpty() ? QString() : member.MemberName(),
+                        w.who.authUserID};
+    if (!oldMember.isEmpty()) {
+        cMember old;
+        if (old.Load(oldMember) && !old.DiscountID().isEmpty() && old.DiscountID() == discountID) {
+            sets += QStringLiteral(", DiscountID = '', DiscountName = '', DiscountRate = 1");
+            w.bill.discountRate = Currency(1);
+            discountID.clear();
+        }
+    }
+    if (!memberID.isEmpty() && discountID.isEmpty() && w.bill.discountRate == Currency(1) &&
+        member.DiscountRate() > Currency() && member.DiscountRate() < Currency(1)) {
+        QString name;
+        if (c.run(q, QStringLiteral("SELECT DiscountName FROM dd_Discount WHERE DiscountID = ?"),
+                  {member.DiscountID()}) &&
+            q.next())
+            name = q.value(0).toString();
+        q.finish();
+        sets += QStringLiteral(", DiscountID = ?, DiscountName = ?, DiscountRate = ?");
+        values << member.DiscountID() << name << member.DiscountRate().toVariant();
+        w.bill.discountRate = member.DiscountRate();
+    }
+    w.bill.memberID = memberID;
+    if (!w.set(sets, values) || !c.log(billID, QString(), QStringLiteral("Member"), Currency(), Currency(),
+                                       memberID, w.who, oldMember))
+        return;
+    ok = w.finish(true);
+}
+
+void CBillOps::PreCheckOut(const QString& billID, bool& ok)
+{
+    ok = false;
+    BusinessCore& c = *m_core;
+    BillWrite w(c, billID, m_userID, true);
+    if (!w.ready) return;
+    if (w.bill.isChecked) {
+        if (!w.set(QStringLiteral("IsChecked = 0, IsCheckOuting = 0, AuthUserID = ?"), {w.who.authUserID}) ||
+            !c.log(billID, QString(), QStringLiteral("UnCheckOut"), Currency(), Currency(), QString(), w.who,
+                   QString()))
+            return;
+    } else {
+        if (!w.set(QStringLiteral(
+                       "IsChecked = 1, IsCheckOuting = 1, CheckCount = CheckCount + 1, ChargeUserID = ?, "
+                       "ChargePerson = ?, CheckTime = %1")
+                       .arg(c.now()),
+                   {w.who.userID, w.who.person}) ||
+            !c.log(billID, QString(), QStringLiteral("PreCheckOut"), Currency(), Currency(), QString(), w.who,
+                   QString()))
+            return;
+        if (!c.recount(w.bill)) return;
+        if (!c.cachedControl(903) && !c.queueBillTicket(QStringLiteral("埋单"), billID, false, w.who,
+                                                        TicketKind::PreCheckOut, false, c.localPrinter()))
+            return;
+    }
+    if (!c.refreshTables({w.bill.tableID})) return;
+    ok = w.finish(false);
+}
+
+void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency change, bool print, bool& ok)
+{
+    Q_UNUSED(print); // the receipt is PrintCheckOutBill's
+    ok = false;
+    BusinessCore& c = *m_core;
+    c.lastError.clear();
+    if (payments.Count() == 0) {
+        c.fail(QStringLiteral("no payment lines"));
+        return;
+    }
+    if (change.isNegative()) {
+        c.fail(QStringLiteral("the change cannot be negative"));
+        return;
+    }
+    // Check every line before anything is written.
+    struct Pay
+    {
+        std::shared_ptr<cPayment> p;
+        int type = 0;
+    };
+    QList<Pay> lines;
+    Currency total;
+    QSqlQuery q(c.db);
+    for (int i = 1; i <= payments.Count(); ++i) {
+        auto p = payments.Item(i);
+        if (!c.run(
+                q,
+                QStringLiteral(
+                    "SELECT SubjectName, Rate, SubjectType, IsStop FROM dd_PaySubject WHERE SubjectID = ?"),
+                {p->SubjectID()}))
+            return;
+        if (!q.next() || q.value(3).toInt() != 0) {
+            c.fail(QStringLiteral("no payment subject %1").arg(p->SubjectID()));
+            return;
+        }
+        if (p->SubjectName().isEmpty()) p->setSubjectName(q.value(0).toString());
+        if (p->Rate() <= Currency()) p->setRate(Currency::fromVariant(q.value(1)));
+        const int type = q.value(2).toInt();
+        q.finish();
+        if (p->Amount().isNegative() || p->Rate() <= Currency()) {
+            c.fail(QStringLiteral("a payment line has a negative amount or no rate"));
+            return;
+        }
+        if (p->LocalAmount().isZero()) p->setLocalAmount(p->Amount() * p->Rate());
+        if (p->LocalAmount().isNegative()) {
+            c.fail(QStringLiteral("a payment line has a negative amount"));
+            return;
+        }
+        if (type == cPaySubject::CreditAccount && p->AccountID().isEmpty()) {
+            c.fail(QStringLiteral("an on-account line names no account"));
+            return;
+        }
+        total += p->LocalAmount();
+        lines << Pay{p, type};
+    }
+    if (change > total) {
+        c.fail(QStringLiteral("the change is more than was paid"));
+        return;
+    }
+    BillWrite w(c, billID, m_userID, true);
+    if (!w.ready) return;
+    if (!c.recount(w.bill)) return;
+    QString memberID, memberCardID;
+    if (!c.run(q, QStringLiteral("SELECT MemberID, MemberCardID FROM bi_TempBill WHERE BillID = ?"),
+               {billID}) ||
+        !q.next())
+        return;
+    memberID = q.value(0).toString();
+    memberCardID = q.value(1).toString();
+    q.finish();
+    for (Pay& pay : lines) {
+        cPayment& p = *pay.p;
+        if (pay.type == cPaySubject::MemberCard) {
+            const QString card = p.MemberCardID().isEmpty() ? memberCardID : p.MemberCardID();
+            if (card.isEmpty()) {
+                c.fail(QStringLiteral("a member-card line but no member card"));
+                return;
+            }
+            // Conditional on the balance read, so two tills never spend it twice.
+            if (!c.run(q,
+                       QStringLiteral(
+                           "SELECT Balance, MemberID, CardNo FROM mb_MemberCard WHERE MemberCardID = ? AND "
+                           "IsLost = 0 AND IsStop = 0"),
+                       {card}))
+                return;
+            if (!q.next()) {
+                c.fail(QStringLiteral("the member card %1 cannot pay").arg(card));
+                return;
+            }
+            const QVariant raw = q.value(0);
+            const Currency balance = Currency::fromVariant(raw);
+            const QString cardMember = q.value(1).toString(), cardNo = q.value(2).toString();
+            q.finish();
+            if (balance < p.LocalAmount()) {
+                c.fail(QStringLiteral("the member card holds %1 only").arg(balance.toString(2)));
+                return;
+            }
+            const Currency left = balance - p.LocalAmount();
+            if (!c.run(
+                    q,
+                    QStringLiteral("UPDATE mb_MemberCard SET Balance = ?, ConsumeCount = ConsumeCount + 1, "
+                                   "ModifyTime = %1 WHERE MemberCardID = ? AND Balance = ?")
+                        .arg(c.now()),
+                    {left.toVariant(), card, raw}))
+                return;
+            if (q.numRowsAffected() != 1) {
+                c.fail(QStringLiteral("the member card changed meanwhile"));
+                return;
+            }
+            if (!c.run(q,
+                       QStringLiteral(
+                           "INSERT INTO mb_Consume (MemberID, CardNo, BillID, Amount, Balance, ConsumeTime, "
+                           "UserID) VALUES (?, ?, ?, ?, ?, %1, ?)")
+                           .arg(c.now()),
+                       {cardMember, cardNo, billID, p.LocalAmount().toVariant(), left.toVariant(),
+                        w.who.userID}))
+                return;
+            p.setMemberCardID(card);
+        } else if (pay.type == cPaySubject::CreditAccount) {
+            if (!c.run(q,
+                       QStringLiteral("SELECT Balance, Credit, IsStop FROM dd_Account WHERE AccountID = ?"),
+                       {p.AccountID()}))
+                return;
+            if (!q.next() || q.value(2).toInt() != 0) {
+                c.fail(QStringLiteral("no account %1").arg(p.AccountID()));
+                return;
+            }
+            const QVariant raw = q.value(0);
+            const Currency balance = Currency::fromVariant(raw) + p.LocalAmount();
+            const Currency credit = Currency::fromVariant(q.value(1));
+            q.finish();
+            if (credit > Currency() && balance > credit) {
+                c.fail(QStringLiteral("the account %1 would go over its credit").arg(p.AccountID()));
+                return;
+            }
+            if (!c.run(
+                    q,
+                    QStringLiteral("UPDATE dd_Account SET Balance = ? WHERE AccountID = ? AND Balance = ?"),
+                    {balance.toVariant(), p.AccountID(), raw}))
+                return;
+            if (q.numRowsAffected() != 1) {
+                c.fail(QStringLiteral("the account changed meanwhile"));
+                return;
+            }
+        }
+        if (!c.run(q,
+                   QStringLiteral("INSERT INTO bi_TempBillPayment (BillID, SubjectID, SubjectName, Rate, "
+                                  "Amount, LocalAmount, "
+                                  "AccountID, MemberCardID, SubjectType, CreateUserID, CreateTime) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                       .arg(c.now()),
+                   {billID, p.SubjectID(), p.SubjectName(), p.Rate().toVariant(), p.Amount().toVariant(),
+                    p.LocalAmount().toVariant(), p.AccountID(), p.MemberCardID(), pay.type, w.who.userID}))
+            return;
+        p.setBillID(billID);
+    }
+    if (!memberID.isEmpty()) {
+        QSqlQuery m(c.db);
+        if (!c.run(m, QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {billID}) ||
+            !m.next())
+            return;
+        const Currency due = Currency::fromVariant(m.value(0));
+        m.finish();
+        if (!c.run(m, QStringLiteral("SELECT SumOfConsume FROM mb_Member WHERE MemberID = ?"), {memberID}))
+            return;
+        if (m.next()) {
+            const QVariant raw = m.value(0);
+            m.finish();
+            if (!c.run(m,
+                       QStringLiteral(
+                           "UPDATE mb_Member SET SumOfConsume = ? WHERE MemberID = ? AND SumOfConsume = ?"),
+                       {(Currency::fromVariant(raw) + due).toVariant(), memberID, raw}))
+                return;
+        }
+    }
+    if (!w.set(QStringLiteral(
+                   "SumOfPaid = ?, SumOfChange = ?, IsChecked = 1, ChargeUserID = ?, ChargePerson = ?, "
+                   "CheckTime = %1, AuthUserID = ?")
+                   .arg(c.now()),
+               {(total - change).toVariant(), change.toVariant(), w.who.userID, w.who.person,
+                w.who.authUserID}) ||
+        !c.log(billID, QString(), QStringLiteral("CheckOut"), total - change, change, QString(), w.who,
+               QString()) ||
+        !moveToSettled(c, billID) || !c.refreshTables({w.bill.tableID}))
+        return;
+    ok = w.finish(false);
+}
+
+void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok)
+{
+    Q_UNUSED(reserved);
+    ok = false;
+    BusinessCore& c = *m_core;
+    BillWrite w(c, billID, m_userID, true);
+    if (!w.ready) return;
+    if (!c.recount(w.bill) ||
+        !w.set(QStringLiteral(
+                   "SumOfPaid = 0, SumOfChange = 0, IsChecked = 1, IsNullCheckOut = 1, ChargeUserID = ?, "
+                   "ChargePerson = ?, CheckTime = %1, AuthUserID = ?")
+                   .arg(c.now()),
+               {w.who.userID, w.who.person, w.who.authUserID}) ||
+        !c.log(billID, QString(), QStringLiteral("NullCheckOut"), Currency(), Currency(), QString(), w.who,
+               QString()) ||
+        !moveToSettled(c, billID) || !c.refreshTables({w.bill.tableID}))
+        return;
+    ok = w.finish(false);
+}
+
+void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int reserved2, bool remote,
+                            bool& ok)
+{
+    Q_UNUSED(reserved1);
+    Q_UNUSED(reserved2);
+    Q_UNUSED(remote);
+    ok = false;
+    BusinessCore& c = *m_core;
+    if (kind != TicketKind::Kitchen && kind != TicketKind::HurryAll && kind != TicketKind::HoldAll) {
+        c.fail(QStringLiteral("unknown ticket kind %1").arg(kind));
+        return;
+    }
+    BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen);
+    if (!w.ready) return;
+    QSqlQuery q(c.db);
+    const QString which =
+        kind == TicketKind::Kitchen ? QStringLiteral("IsSubBill = 0") : QStringLiteral("IsSubBill <> 0");
+    if (!c.run(q,
+               QStringLiteral("SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1) FROM bi_TempBillItem i "
+                              "LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID WHERE i.BillID = ? AND %1 "
+                              "ORDER BY i.BillItemID")
+                   .arg(which),
+               {billID}))
+        return;
+    QStringList all, kitchen;
+    while (q.next()) {
+        all << q.value(0).toString();
+        if (q.value(1).toInt() != 0) kitchen << q.value(0).toString();
+    }
+    q.finish();
+    if (kind == TicketKind::Kitchen) {
+        // Lines that never go to a kitchen count as split too.
+        QStringList printed;
+        for (const QString& id : kitchen) {
+            QSqlQuery r(c.db);
+            if (c.run(r,
+                      QStringLiteral(
+                          "SELECT MenuAmount - CancelAmount FROM bi_TempBillItem WHERE BillItemID = ?"),
+                      {id}) &&
+                r.next() && Currency::fromVariant(r.value(0)) > Currency())
+                printed << id;
+        }
+        if (!c.queueKitchen(QStringLiteral("分单"), billID, printed, w.who, TicketKind::Kitchen, true))
+            return;
+        if (!all.isEmpty() &&
+            !c.run(
+                q,
+                QStringLiteral("UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ? AND IsSubBill = 0"),
+                {billID}))
+            return;
+    } else {
+        const int state = kind == TicketKind::HurryAll ? 3 : 5;
+        QStringList open;
+        for (const QString& id : kitchen) {
+            QSqlQuery r(c.db);
+            if (c.run(r,
+                      QStringLiteral("SELECT MenuAmount - CancelAmount - OnTableAmount FROM bi_TempBillItem "
+                                     "WHERE BillItemID = ?"),
+                      {id}) &&
+                r.next() && Currency::fromVariant(r.value(0)) > Currency())
+                open << id;
+        }
+        if (open.isEmpty()) {
+            c.fail(QStringLiteral("no line waits for the kitchen"));
+            return;
+        }
+        for (const QString& id : open)
+            if (!c.run(q, QStringLiteral("UPDATE bi_TempBillItem SET ServingState = ? WHERE BillItemID = ?"),
+                       {state, id}))
+                return;
+        if (!c.queueKitchen(kind == TicketKind::HurryAll ? QStringLiteral("全单催菜")
+                                                         : QStringLiteral("全单叫起"),
+                            billID, open, w.who, kind, false) ||
+            !c.log(billID, QString(),
+                   kind == TicketKind::HurryAll ? QStringLiteral("HurryAll") : QStringLiteral("HoldAll"),
+                   Currency(), Currency(), QString(), w.who, QString()))
+            return;
+    }
+    ok = w.finish(false);
+}
+
+void CBillOps::PrintTotalBill(const QString& billID, bool& ok)
+{
+    ok = false;
+    BusinessCore& c = *m_core;
+    BillWrite w(c, billID, m_userID, true);
+    if (!w.ready) return;
+    if (!c.cachedControl(303)) {
+        if (c.cachedControl(301)) {
+            const QString remote = c.remoteTotalPrinter();
+            if (!remote.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
+                                                        TicketKind::OrderTotal, true, remote))
+                return;
+        }
+        if (c.cachedControl(302)) {
+            const QString local = c.localPrinter();
+            if (!local.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
+                                                       TicketKind::OrderTotal, true, local))
+                return;
+        }
+    }
+    ok = w.finish(false);
+}
+
+void CBillOps::RePrintTotalBill(const QString& billID, bool& ok)
+{
+    ok = false;
+    BusinessCore& c = *m_core;
+    BillWrite w(c, billID, m_userID, true);
+    if (!w.ready) return;
+    if (!c.queueBillTicket(QStringLiteral("总单(重印)"), billID, false, w.who, TicketKind::OrderTotal, false,
+                           c.localPrinter()))
+        return;
+    ok = w.finish(false);
+}
+
+void CBillOps::PrintCheckOutBill(const QString& billID, bool& ok)
+{
+    ok = false;
+    BusinessCore& c = *m_core;
+    c.lastError.clear();
+    if (c.cachedControl(902)) {
+        ok = true;
+        return;
+    }
+    const BusinessCore::Actor who = c.actor(m_userID);
+    Tx tx(c.db);
+    if (!tx.ok()) {
+        c.fail(tx.error());
+        return;
+    }
+    if (!c.queueBillTicket(QStringLiteral("结帐单"), billID, true, who, TicketKind::CheckOut, false,
+                           c.localPrinter()) ||
+        !tx.commit()) {
+        if (c.lastError.isEmpty()) c.fail(tx.error());
+        return;
+    }
+    c.afterCommit(tx);
+    ok = true;
+}

@@ -1,0 +1,223 @@
+#include "PrintQueue.h"
+
+#include "BusinessData.h"
+#include "SqlDialect.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringEncoder>
+#include <QTcpSocket>
+
+qint64 PrintQueue::queue(int kind, const QString& billID, const QString& printerID, const QString& title,
+                         const QList<PrintLine>& lines, const QString& userID, QString* error)
+{
+    QSqlQuery q(m_db);
+    if (!BusinessData::exec(
+            q,
+            QStringLiteral("INSERT INTO prn_PrintJob (JobKind, BillID, PrinterID, Title, State, Tries, "
+                           "CreateUserID, CreateTime, Copies) VALUES (?, ?, ?, ?, 0, 0, ?, %1, 1) "
+                           "RETURNING JobID")
+                .arg(SqlDialect::nowExpression(m_db)),
+            {kind, billID, printerID, title, userID}, error) ||
+        !q.next()) {
+        if (error && error->isEmpty()) *error = QStringLiteral("print job not written");
+        return 0;
+    }
+    const qint64 jobID = q.value(0).toLongLong();
+    q.finish();
+    QSqlQuery line(m_db);
+    if (!line.prepare(QStringLiteral(
+            "INSERT INTO prn_PrintJobItem (JobID, LineNo, LineText, Style) VALUES (?, ?, ?, ?)"))) {
+        if (error) *error = line.lastError().text();
+        return 0;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        line.bindValue(0, jobID);
+        line.bindValue(1, i + 1);
+        line.bindValue(2, lines[i].text);
+        line.bindValue(3, lines[i].style);
+        if (!line.exec()) {
+            if (error) *error = line.lastError().text();
+            return 0;
+        }
+    }
+    m_queued << jobID;
+    return jobID;
+}
+
+int PrintQueue::sendQueued()
+{
+    const QList<qint64> jobs = m_queued;
+    m_queued.clear();
+    int printed = 0;
+    for (qint64 id : jobs)
+        if (sendJob(id, false, nullptr)) ++printed;
+    return printed;
+}
+
+bool PrintQueue::reprint(qint64 jobID, QString* error)
+{
+    return sendJob(jobID, true, error);
+}
+
+bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
+{
+    QString err;
+    QSqlQuery q(m_db);
+    // Claim the job, so two terminals never print it twice.
+    const QString claim =
+        again ? QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1 WHERE JobID = ? "
+                               "AND State <> 3")
+              : QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1 WHERE JobID = ? "
+                               "AND State = 0");
+    if (!BusinessData::exec(q, claim, {jobID}, &err) || q.numRowsAffected() != 1) {
+        if (error) *error = err.isEmpty() ? QStringLiteral("no such job waiting") : err;
+        return false;
+    }
+    int copies = 1;
+    QString printerID;
+    if (BusinessData::exec(q, QStringLiteral("SELECT PrinterID, Copies FROM prn_PrintJob WHERE JobID = ?"),
+                           {jobID}, &err) &&
+        q.next()) {
+        printerID = q.value(0).toString();
+        copies = qMax(1, q.value(1).toInt());
+    }
+    q.finish();
+    QList<PrintLine> lines;
+    if (BusinessData::exec(
+            q, QStringLiteral("SELECT LineText, Style FROM prn_PrintJobItem WHERE JobID = ? ORDER BY LineNo"),
+            {jobID}, &err))
+        while (q.next())
+            lines << PrintLine{q.value(0).toString(), q.value(1).toInt()};
+    q.finish();
+
+    bool printed = false;
+    QString reason;
+    QString current = printerID;
+    QStringList tried;
+    while (!printed && !current.isEmpty() && !tried.contains(current)) {
+        tried << current;
+        if (!BusinessData::exec(
+                q,
+                QStringLiteral("SELECT DriverType, Address, IsStop, BackupPrinterID FROM prn_Printer "
+                               "WHERE PrinterID = ?"),
+                {current}, &err) ||
+            !q.next()) {
+            reason = QStringLiteral("printer %1 is not set up").arg(current);
+            break;
+        }
+        const int driver = q.value(0).toInt();
+        const QString address = q.value(1).toString();
+        const bool stopped = q.value(2).toInt() != 0;
+        const QString backup = q.value(3).toString();
+        q.finish();
+        if (stopped)
+            reason = QStringLiteral("printer %1 is stopped").arg(current);
+        else
+            printed = deliver(driver, address, render(lines, copies), m_timeoutMs, &reason);
+        current = backup;
+    }
+    if (printerID.isEmpty()) reason = QStringLiteral("no printer for this ticket");
+    BusinessData::exec(
+        q,
+        QStringLiteral("UPDATE prn_PrintJob SET State = ?, LastError = ?, PrintTime = %1 WHERE JobID = ?")
+            .arg(printed ? SqlDialect::nowExpression(m_db) : QStringLiteral("PrintTime")),
+        {printed ? int(Printed) : int(Failed), printed ? QString() : reason.left(250), jobID}, &err);
+    if (error) *error = reason;
+    return printed;
+}
+
+QByteArray PrintQueue::render(const QList<PrintLine>& lines, int copies)
+{
+    QStringEncoder encoder("GB18030");
+    QByteArray one;
+    one += "\x1b\x40"; // initialise
+    for (const PrintLine& l : lines) {
+        if (l.style == PrintLine::Large)
+            one += QByteArray("\x1d\x21\x11", 3);
+        else if (l.style == PrintLine::Bold)
+            one += QByteArray("\x1b\x45\x01", 3);
+        one += QByteArray(encoder.encode(l.text));
+        one += '\n';
+        if (l.style == PrintLine::Large)
+            one += QByteArray("\x1d\x21\x00", 3);
+        else if (l.style == PrintLine::Bold)
+            one += QByteArray("\x1b\x45\x00", 3);
+    }
+    one += "\n\n\n";
+    one += QByteArray("\x1d\x56\x42\x00", 4); // feed and cut
+    QByteArray all;
+    for (int i = 0; i < qMax(1, copies); ++i)
+        all += one;
+    return all;
+}
+
+bool PrintQueue::deliver(int driver, const QString& address, const QByteArray& bytes, int timeoutMs,
+                         QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    switch (driver) {
+    case FilePrinter:
+    case DevicePrinter: {
+        if (address.isEmpty()) return fail(QStringLiteral("printer has no device or file"));
+        QFile f(address);
+        const QIODevice::OpenMode mode =
+            driver == FilePrinter ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
+        if (!f.open(mode | QIODevice::Unbuffered))
+            return fail(QStringLiteral("%1: %2").arg(address, f.errorString()));
+        if (f.write(bytes) != bytes.size())
+            return fail(QStringLiteral("%1: %2").arg(address, f.errorString()));
+        return true;
+    }
+    case TcpPrinter: {
+        QString host = address;
+        quint16 port = 9100;
+        const int colon = address.lastIndexOf(':');
+        if (colon > 0) {
+            bool ok = false;
+            const uint p = address.mid(colon + 1).toUInt(&ok);
+            if (!ok || p == 0 || p > 65535)
+                return fail(QStringLiteral("bad printer address %1").arg(address));
+            host = address.left(colon);
+            port = quint16(p);
+        }
+        QTcpSocket socket;
+        socket.connectToHost(host, port);
+        if (!socket.waitForConnected(timeoutMs))
+            return fail(QStringLiteral("%1: %2").arg(address, socket.errorString()));
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0)
+            if (!socket.waitForBytesWritten(timeoutMs))
+                return fail(QStringLiteral("%1: %2").arg(address, socket.errorString()));
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+        return true;
+    }
+    case CupsPrinter: {
+        if (address.isEmpty() || address.startsWith('-'))
+            return fail(QStringLiteral("bad printer queue %1").arg(address));
+        QProcess lp;
+        lp.start(QStringLiteral("lp"),
+                 {QStringLiteral("-d"), address, QStringLiteral("-o"), QStringLiteral("raw")});
+        if (!lp.waitForStarted(timeoutMs)) return fail(QStringLiteral("lp: %1").arg(lp.errorString()));
+        lp.write(bytes);
+        lp.closeWriteChannel();
+        if (!lp.waitForFinished(timeoutMs * 3)) {
+            lp.kill();
+            lp.waitForFinished(1000);
+            return fail(QStringLiteral("lp did not finish"));
+        }
+        if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
+            return fail(
+                QStringLiteral("lp: %1").arg(QString::fromLocal8Bit(lp.readAllStandardError()).trimmed()));
+        return true;
+    }
+    default:
+        return fail(QStringLiteral("unknown printer driver %1").arg(driver));
+    }
+}
