@@ -152,6 +152,27 @@ QString indexSql(const TableDef& def, const QString& index)
         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, def.name, spec.mid(open));
 }
 
+// A column added to a table that has rows: neither engine adds a key or a
+// unique column in place, and a NOT NULL column needs a default. The key
+// becomes a unique index; rows already there get the default or Null.
+QStringList addColumnSql(const TableDef& def, const Column& c)
+{
+    QString ddl = c.ddl;
+    bool unique = false;
+    for (const QString& word : {QStringLiteral(" PRIMARY KEY"), QStringLiteral(" UNIQUE")}) {
+        if (ddl.contains(word)) {
+            ddl.remove(word);
+            unique = true;
+        }
+    }
+    if (!ddl.contains(QLatin1String(" DEFAULT "))) ddl.remove(QStringLiteral(" NOT NULL"));
+    QStringList out{QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(def.name, ddl)};
+    if (unique)
+        out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_%1_%2 ON %1 (%3)")
+                   .arg(def.name, c.bare, c.name);
+    return out;
+}
+
 QString viewSql(const QSqlDatabase& db)
 {
     const QString body = QStringLiteral(" vw_GetSystemDate AS SELECT ") + SqlDialect::nowExpression(db) +
@@ -206,7 +227,7 @@ bool plan(const QSqlDatabase& db, QStringList* statements, QString* error)
                 have.insert(rec.fieldName(i).toLower());
             for (const Column& c : cols) {
                 if (c.constraint || have.contains(c.bare.toLower())) continue;
-                *statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(def.name, c.ddl);
+                *statements << addColumnSql(def, c);
                 changed = true;
             }
         }

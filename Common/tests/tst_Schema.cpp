@@ -1,5 +1,9 @@
 #include "DemoDb.h"
 #include "Schema.h"
+#include "SchemaRecord.h"
+#ifndef Q_MOC_RUN // moc cannot parse <compare>
+#include "Currency.h"
+#endif
 #include "SqlDialect.h"
 #include "TestDb.h"
 
@@ -172,6 +176,25 @@ private Q_SLOTS:
         QVERIFY(Schema::Columns("no_such_table").isEmpty());
     }
 
+    // Record descriptions follow the schema: field n is column n.
+    void recordTables()
+    {
+        const RecordTable& menu = Schema::recordTable("mn_Menu");
+        QCOMPARE(int(menu.fields.size()), Schema::ColumnNames("mn_Menu").size());
+        QCOMPARE(menu.field(19)->column, SqlDialect::quoteIdent("IsNull"));
+        QCOMPARE(menu.field(19)->type, FieldType::Bool);
+        QCOMPARE(menu.field(6)->type, FieldType::Money);
+        QCOMPARE(menu.field(12)->initial.toBool(), true); // NeedSubBill
+        QCOMPARE(menu.key, QVector<int>{1});
+        const RecordTable& units = Schema::recordTable("mn_MenuUnit");
+        QCOMPARE(units.key, (QVector<int>{1, 2}));
+        const RecordTable& payments = Schema::recordTable("bi_TempBillPayment");
+        QVERIFY(payments.autoKey);
+        QCOMPARE(payments.field(5)->initial.value<Currency>(), Currency(1)); // Rate
+        QCOMPARE(&Schema::recordTable("MN_MENU"), &menu);
+        QVERIFY(Schema::recordTable("no_such_table").fields.isEmpty());
+    }
+
     void secondEnsureChangesNothing_data() { TestDb::addEngineRows(); }
     void secondEnsureChangesNothing()
     {
@@ -209,6 +232,8 @@ private Q_SLOTS:
         QVERIFY(exec(db, "INSERT INTO sys_Setting VALUES ('Branch', 'ID', 'FD01')"));
         QVERIFY(exec(db, "CREATE TABLE tb_LockTable (BillID VARCHAR(40), UserID VARCHAR(40))"));
         QVERIFY(exec(db, "INSERT INTO tb_LockTable VALUES ('B1', 'u1')"));
+        QVERIFY(exec(db, "CREATE TABLE sys_User (UserID VARCHAR(20))"));
+        QVERIFY(exec(db, "INSERT INTO sys_User VALUES ('u1')"));
         QCOMPARE(Schema::InstalledVersion(db), 0);
 
         QString error;
@@ -223,6 +248,13 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_Version WHERE Version = '3.2.0'").toInt(), 1);
         for (const QString& t : Schema::TableNames())
             QVERIFY2(tableSet(db).contains(t.toLower()), qPrintable(t));
+        // Key and unique columns added to a table with rows become unique indexes.
+        QVERIFY(exec(db, "INSERT INTO sys_User (UserID, UserName, CardNo) VALUES ('u2', 'b', '77')"));
+        QSqlQuery dup(db);
+        QVERIFY(!dup.exec("INSERT INTO sys_User (UserID, UserName, CardNo) VALUES ('u3', 'c', '77')"));
+        // The old row stays; a NOT NULL column added later is Null there.
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sys_User WHERE UserID = 'u1' AND UserName IS NULL").toInt(),
+                 1);
         // The unique key now holds: one row per section and key.
         QSqlQuery q(db);
         QVERIFY(!q.exec("INSERT INTO sys_Setting (Type, Attribute, Content) VALUES ('Branch', 'ID', 'x')"));
