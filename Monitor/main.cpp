@@ -1,10 +1,10 @@
 // Wardex: keeps the programs Monitor.ini lists running.
 #include "CommandServer.h"
+#include "SingleInstance.h"
 #include "WardexChannel.h"
 #include "WardexWindow.h"
 
 #include <QApplication>
-#include <QLockFile>
 #include <QTextStream>
 
 int main(int argc, char** argv)
@@ -13,9 +13,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     // One watchdog per user session: a second one ends at once, silently.
-    QLockFile instance(WardexChannel::lockPath());
-    instance.setStaleLockTime(0); // only a lock whose owner is gone is stale
-    if (!instance.tryLock(0)) return 0;
+    SingleInstance instance(QLatin1String(WardexChannel::kInstanceName));
+    if (!instance.tryAcquire()) return 0;
 
     WardexWindow window(QCoreApplication::applicationDirPath());
     CommandServer server([&window](const WardexChannel::Message& m) { window.handle(m); });

@@ -1,35 +1,23 @@
 #include "WardexChannel.h"
 
-#include <QDir>
-#include <QFile>
+#include "SingleInstance.h"
+
+#include <QFileInfo>
 #include <QStringList>
 
 #include <limits>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace WardexChannel {
 
 QString runtimeDir()
 {
-    for (const char* var : {"QOV_WARDEX_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
-        const QString dir = qEnvironmentVariable(var);
-        if (!dir.isEmpty()) return dir;
-    }
-    const QString dir = QDir::tempPath() + QStringLiteral("/wardex-") + QString::number(::getuid());
-    ::mkdir(QFile::encodeName(dir).constData(), 0700);
-    return dir;
+    // The same folder that holds the single-instance lock.
+    return QFileInfo(SingleInstance(QLatin1String(kInstanceName)).lockFilePath()).path();
 }
 
 QString socketPath()
 {
     return runtimeDir() + QLatin1Char('/') + QLatin1String(kClassName);
-}
-
-QString lockPath()
-{
-    return runtimeDir() + QLatin1Char('/') + QLatin1String(kInstanceName) + QStringLiteral(".lock");
 }
 
 namespace {

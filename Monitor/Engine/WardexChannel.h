@@ -28,11 +28,10 @@ struct Message
     quint64 value = 0; // copy-data value
 };
 
-// Folder of the socket and the single-instance lock: QOV_WARDEX_RUNTIME_DIR,
-// else XDG_RUNTIME_DIR, else a private folder under the temp folder.
+// Folder of the socket: the user's runtime folder, where the
+// single-instance lock lives too.
 QString runtimeDir();
 QString socketPath();
-QString lockPath();
 
 std::optional<Message> parse(const QString& line, QString* error = nullptr);
 QString format(const Message& m);
