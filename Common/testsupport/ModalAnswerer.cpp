@@ -65,7 +65,12 @@ void ModalAnswerer::poll()
     Entry e = m_queue.dequeue();
     m_done.append(w);
     m_answered.append(w->objectName());
-    e.action(w);
+    // Run from a timer of its own: an answer may open another modal window,
+    // whose answer needs this poll to come round again.
+    QPointer<QWidget> target = w;
+    QTimer::singleShot(0, this, [target, action = std::move(e.action)] {
+        if (target) action(target);
+    });
 }
 
 ModalAnswerer::Action ModalAnswerer::click(const QString& buttonName)

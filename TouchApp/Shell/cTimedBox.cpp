@@ -1,0 +1,115 @@
+#include "cTimedBox.h"
+
+#include "HelpTopics.h"
+#include "modControls.h"
+#include "modLanguage.h"
+#include "modMain.h"
+#include "TouchTimer.h"
+#include "Twips.h"
+
+#include <cmath>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+// Designed sizes in pixels of the 1024 x 768 screen (twips / 15).
+constexpr int kHeight = 107;   // 1605
+constexpr int kButtonW = 102;  // 1530
+constexpr int kButtonH = 76;   // 1140
+constexpr int kButtonTop = 15; // 232
+constexpr int kLabelH = 29;    // 435
+constexpr int kLabelTop = 39;  // 585
+constexpr double kGap = 12;    // 180
+constexpr double kMargin = 25; // 380; both are added after scaling, as designed
+
+QString normaliseBreaks(QString s)
+{
+    // Texts break their lines with a lone character 13.
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+} // namespace
+
+cTimedBox::cTimedBox(const QString& formName, int innerWidth, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(formName);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Window colour: the classic application-workspace grey.
+    setStyleSheet(QStringLiteral("cTimedBox { background-color: rgb(128,128,128); }"
+                                 "QPushButton { background-color: rgb(237,68,76); border: none; }"
+                                 "QLabel { color: rgb(224,224,224); background: transparent; }"));
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSize(18);
+    f.setBold(true);
+
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setFont(f);
+    lblMessage->setGeometry(kButtonW / 2, kLabelTop, 100, kLabelH);
+    lblMessage->installEventFilter(this);
+
+    cmdOK = new QPushButton(QStringLiteral("确定"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setFont(f);
+    cmdOK->setGeometry(innerWidth - 2 * kButtonW - 37, kButtonTop, kButtonW, kButtonH);
+    cmdOK->setDefault(true);
+
+    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setFont(f);
+    cmdCancel->setGeometry(innerWidth - kButtonW - 25, kButtonTop, kButtonW, kButtonH);
+
+    Timer1 = new TouchTimer(this);
+    resize(innerWidth, kHeight);
+
+    // Load: texts, help topic, scaling to the screen.
+    LoadFormLanguage(this);
+    SetHelpContext(this, QString::fromLatin1(HelpTopics::TouchApp));
+    ScaleForm(this);
+}
+
+void cTimedBox::layOut(const QString& sMessage, bool twoButtons)
+{
+    lblMessage->setText(normaliseBreaks(sMessage));
+    lblMessage->adjustSize(); // auto-size: width and height follow the text
+    const int okW = cmdOK->width();
+    lblMessage->move(okW / 2, (height() - lblMessage->height()) / 2);
+    const int okLeft = okW + lblMessage->width();
+    cmdOK->move(okLeft, cmdOK->y());
+    int right;
+    if (twoButtons) {
+        cmdCancel->move(okLeft + okW + kGap, cmdCancel->y());
+        right = cmdCancel->x() + cmdCancel->width();
+    } else {
+        cmdCancel->move(okLeft, cmdOK->y());
+        cmdOK->raise(); // OK in front; both close the box
+        right = okLeft + okW;
+    }
+    setFixedSize(right + kMargin, height());
+    // Centred on the screen.
+    const QSize screen = TouchScreenSize(this);
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+}
+
+void cTimedBox::startCountdown(int interval)
+{
+    Timer1->setEnabled(false);
+    Timer1->setInterval(interval);
+    Timer1->setEnabled(true);
+}
+
+bool cTimedBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblMessage && event->type() == QEvent::MouseButtonPress) Timer1->restart();
+    return QDialog::eventFilter(watched, event);
+}
+
+void cTimedBox::mousePressEvent(QMouseEvent* e)
+{
+    Timer1->restart();
+    QDialog::mousePressEvent(e);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class TouchTimer;
+
+// The shared body of the two small message windows: a message that sizes
+// itself, an OK and a Cancel button, a countdown that closes the box and
+// starts again whenever the box or its message is touched.
+//
+// Every ShowMe shows a box of its own: a second message while one is open
+// opens a second box over it and never closes the box the first caller waits
+// on.
+class cTimedBox : public QDialog
+{
+    Q_OBJECT
+public:
+    QLabel* lblMessage = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    TouchTimer* Timer1 = nullptr;
+
+protected:
+    // innerWidth: the designed width of the box in pixels.
+    cTimedBox(const QString& formName, int innerWidth, QWidget* parent);
+
+    // The showing common to both boxes; twoButtons places Cancel beside OK,
+    // else both buttons share one place.
+    void layOut(const QString& sMessage, bool twoButtons);
+    void startCountdown(int interval);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* e) override;
+};

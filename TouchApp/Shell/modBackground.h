@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Site pictures behind the touch forms, from the folder Background/ of the
+// program folder: <form name without its first three letters>.bmp, else
+// Background.bmp behind full-screen forms and Default.bmp behind dialogs. The
+// two defaults are read once per run; a form's own picture on every call.
+
+QString BackgroundFolder();
+// The file LoadBackground and LoadDialogBackground look for first
+// (frmBillInfo -> Background/BillInfo.bmp).
+QString FormBackgroundFile(const QWidget* form);
+
+// Puts the form's picture (or the full-screen default) into picBackGround,
+// moves it behind everything over the whole screen, drawn at its own size
+// from the top-left corner. False when there is no picture to show.
+bool LoadBackground(QLabel* picBackGround, QWidget* form);
+
+// Makes a panel placed directly on the form show the part of picBackGround
+// that lies under its inner area, so it looks transparent.
+void PaintBackground(QWidget* panel, QLabel* picBackGround);
+
+// Gives a dialog its picture (or Default.bmp) and makes its lblBack labels
+// transparent over it; without a picture nothing changes.
+void LoadDialogBackground(QWidget* form);
+
+// Forgets the cached defaults (tests, or after a site changed them).
+void ResetBackgroundCache();

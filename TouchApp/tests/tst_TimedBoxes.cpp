@@ -1,0 +1,262 @@
+#include "frmAlert.h"
+#include "frmMsgForm.h"
+#include "ModalAnswerer.h"
+#include "modControls.h"
+#include "TouchTimer.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// The two message boxes, driven through their real modal showing with the
+// timers on test time: no case waits a real second.
+class tst_TimedBoxes : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Seen
+    {
+        bool openBefore = false;
+        bool openAfter = false;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Moves test time to just before the expected close, then onto it; a
+    // box that did not close is cancelled so a failing case cannot hang.
+    static ModalAnswerer::Action closesAfter(qint64 ms, Seen* seen)
+    {
+        return [ms, seen](QWidget* w) {
+            seen->width = w->width();
+            seen->height = w->height();
+            TouchTimer::advance(ms - 1);
+            seen->openBefore = w->isVisible();
+            TouchTimer::advance(1);
+            seen->openAfter = w->isVisible();
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SetTouchScreenSize(QSize(1024, 768));
+        TouchTimer::useManualTime(true);
+    }
+    void cleanup()
+    {
+        QCOMPARE(ModalAnswerer::pending(), 0);
+        ModalAnswerer::clear();
+    }
+
+    void countdown_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("lTime");
+        QTest::addColumn<int>("closesAfter");
+        QTest::newRow("alert negative is 2000") << false << -1 << 2000;
+        QTest::newRow("alert 4000") << false << 4000 << 4000;
+        QTest::newRow("alert 8000") << false << 8000 << 8000;
+        QTest::newRow("confirm negative is 4000") << true << -5 << 4000;
+        QTest::newRow("confirm 6000") << true << 6000 << 6000;
+    }
+    void countdown()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(int, lTime);
+        QFETCH(int, closesAfter);
+        Seen seen;
+        ModalAnswerer::enqueue(tst_TimedBoxes::closesAfter(closesAfter, &seen),
+                               confirm ? "frmMsgForm" : "frmAlert");
+        if (confirm)
+            QCOMPARE(frmMsgForm::ShowMe("请确认", lTime), false); // the time-out answers Cancel
+        else
+            frmAlert::ShowMe("提示", lTime);
+        QVERIFY(seen.openBefore);
+        QVERIFY(!seen.openAfter);
+    }
+
+    void zeroNeverCloses_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("alert") << false;
+        QTest::newRow("confirm") << true;
+    }
+    void zeroNeverCloses()
+    {
+        QFETCH(bool, confirm);
+        bool open = false;
+        ModalAnswerer::enqueue([&](QWidget* w) {
+            TouchTimer::advance(24 * 3600 * 1000);
+            open = w->isVisible();
+            w->findChild<QPushButton*>("cmdOK")->click();
+        });
+        if (confirm)
+            QCOMPARE(frmMsgForm::ShowMe("数据库连接失败", 0), true);
+        else
+            frmAlert::ShowMe("数据库连接失败", 0);
+        QVERIFY(open);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("OK") << "cmdOK" << true;
+        QTest::newRow("Cancel") << "cmdCancel" << false;
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("Esc") << "esc" << false;
+    }
+    void answers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, expected);
+        if (how == "enter")
+            ModalAnswerer::enqueue(ModalAnswerer::keys({Qt::Key_Return}));
+        else if (how == "esc")
+            ModalAnswerer::enqueue(ModalAnswerer::keys({Qt::Key_Escape}));
+        else
+            ModalAnswerer::enqueue(ModalAnswerer::click(how));
+        QCOMPARE(frmMsgForm::ShowMe("是否送单？", 6000), expected);
+
+        // The alert closes on either of its buttons and on both keys.
+        if (how.startsWith("cmd"))
+            ModalAnswerer::enqueue(ModalAnswerer::click(how));
+        else
+            ModalAnswerer::enqueue(ModalAnswerer::keys({how == "enter" ? Qt::Key_Return : Qt::Key_Escape}));
+        frmAlert::ShowMe("已送单", 0);
+    }
+
+    void touchRestartsCountdown_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("alert message") << false << "lblMessage";
+        QTest::newRow("alert box") << false << "";
+        QTest::newRow("confirm message") << true << "lblMessage";
+        QTest::newRow("confirm box") << true << "";
+    }
+    void touchRestartsCountdown()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, target);
+        bool openAfterTouch = false, openAtFullTime = false, closed = false;
+        ModalAnswerer::enqueue([&](QWidget* w) {
+            TouchTimer::advance(3990);
+            QWidget* t = target.isEmpty() ? w : w->findChild<QWidget*>(target);
+            QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(2, 2));
+            TouchTimer::advance(3999); // would have closed long ago without the touch
+            openAfterTouch = w->isVisible();
+            TouchTimer::advance(1);
+            closed = !w->isVisible();
+            openAtFullTime = !closed;
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        });
+        if (confirm)
+            QCOMPARE(frmMsgForm::ShowMe("确认？", 4000), false);
+        else
+            frmAlert::ShowMe("通知", 4000);
+        QVERIFY(openAfterTouch);
+        QVERIFY(closed);
+        QVERIFY(!openAtFullTime);
+    }
+
+    // A second box while one is open: the first caller still gets its own
+    // answer from its own box.
+    void secondBoxWhileOneIsOpen()
+    {
+        bool firstStillOpen = false;
+        bool inner = true;
+        ModalAnswerer::enqueue([&](QWidget* first) {
+            ModalAnswerer::enqueue(ModalAnswerer::click("cmdCancel"));
+            inner = frmMsgForm::ShowMe("第二个问题", 6000);
+            firstStillOpen = first->isVisible();
+            first->findChild<QPushButton*>("cmdOK")->click();
+        });
+        QCOMPARE(frmMsgForm::ShowMe("第一个问题", 6000), true);
+        QVERIFY(firstStillOpen);
+        QCOMPARE(inner, false);
+
+        // An alert raised while a confirmation waits leaves the question open.
+        firstStillOpen = false;
+        ModalAnswerer::enqueue([&](QWidget* first) {
+            ModalAnswerer::enqueue(ModalAnswerer::click("cmdOK"));
+            frmAlert::ShowMe("打开端口错误", 4000);
+            firstStillOpen = first->isVisible();
+            first->findChild<QPushButton*>("cmdCancel")->click();
+        });
+        QCOMPARE(frmMsgForm::ShowMe("问题", 6000), false);
+        QVERIFY(firstStillOpen);
+    }
+
+    void widthFollowsMessage()
+    {
+        int shortW = 0, longW = 0, emptyW = 0, multiH = 0, oneH = 0;
+        auto measure = [](int* w, int* h) {
+            return [w, h](QWidget* box) {
+                if (w) *w = box->width();
+                if (h) *h = box->height();
+                auto* ok = box->findChild<QPushButton*>("cmdOK");
+                auto* cancel = box->findChild<QPushButton*>("cmdCancel");
+                auto* label = box->findChild<QLabel*>("lblMessage");
+                // Label, then OK half a button width after it, Cancel beside OK.
+                QCOMPARE(label->x(), ok->width() / 2);
+                QCOMPARE(ok->x(), ok->width() + label->width());
+                QCOMPARE(cancel->x(), ok->x() + ok->width() + 12);
+                QCOMPARE(box->width(), cancel->x() + cancel->width() + 25);
+                ok->click();
+            };
+        };
+        ModalAnswerer::enqueue(measure(&shortW, &oneH));
+        frmMsgForm::ShowMe("短", 0);
+        ModalAnswerer::enqueue(measure(&longW, nullptr));
+        frmMsgForm::ShowMe("这是一条相当长的提示信息，框的宽度应随文字变宽", 0);
+        ModalAnswerer::enqueue(measure(&emptyW, nullptr));
+        frmMsgForm::ShowMe("", 0);
+        ModalAnswerer::enqueue(measure(nullptr, &multiH));
+        frmMsgForm::ShowMe("一\r二\r三\r四\r五", 0);
+        QVERIFY(longW > shortW);
+        QVERIFY(emptyW >= 2 * 102 + 102 + 12 + 25); // never narrower than the buttons and margins
+        QCOMPARE(multiH, oneH);                     // the height never grows
+        QCOMPARE(oneH, 107);
+
+        // The alert shows one place for its two buttons.
+        ModalAnswerer::enqueue([](QWidget* box) {
+            auto* ok = box->findChild<QPushButton*>("cmdOK");
+            auto* cancel = box->findChild<QPushButton*>("cmdCancel");
+            QCOMPARE(cancel->geometry(), ok->geometry());
+            QCOMPARE(box->width(), ok->x() + ok->width() + 25);
+            cancel->click();
+        });
+        frmAlert::ShowMe("单个按钮", 0);
+    }
+
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("set QOV_SCREENSHOT_DIR to keep pictures of the boxes");
+        ModalAnswerer::enqueue([dir](QWidget* w) {
+            w->grab().save(dir + "/frmAlert.png");
+            static_cast<QDialog*>(w)->reject();
+        });
+        frmAlert::ShowMe("该台已被【张三】锁定，不能操作！", 0);
+        ModalAnswerer::enqueue([dir](QWidget* w) {
+            w->grab().save(dir + "/frmMsgForm.png");
+            static_cast<QDialog*>(w)->reject();
+        });
+        frmMsgForm::ShowMe("是否确认退出系统？", 0);
+    }
+
+private:
+    static ModalAnswerer::Action closesAfterInner()
+    {
+        return [](QWidget* w) {
+            TouchTimer::advance(6000);
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        };
+    }
+};
+
+QTEST_MAIN(tst_TimedBoxes)
+#include "tst_TimedBoxes.moc"
