@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <QMetaType>
@@ -78,8 +77,13 @@ public:
     Currency multiplied(Currency o, Rounding mode = Rounding::HalfEven) const;
     Currency divided(Currency divisor, bool* ok = nullptr, Rounding mode = Rounding::HalfEven) const;
 
-    friend constexpr bool operator==(Currency a, Currency b) = default;
-    friend constexpr auto operator<=>(Currency a, Currency b) = default;
+    // Spelled out rather than <=>: moc cannot read the <compare> header.
+    friend constexpr bool operator==(Currency a, Currency b) { return a.m_raw == b.m_raw; }
+    friend constexpr bool operator!=(Currency a, Currency b) { return a.m_raw != b.m_raw; }
+    friend constexpr bool operator<(Currency a, Currency b) { return a.m_raw < b.m_raw; }
+    friend constexpr bool operator<=(Currency a, Currency b) { return a.m_raw <= b.m_raw; }
+    friend constexpr bool operator>(Currency a, Currency b) { return a.m_raw > b.m_raw; }
+    friend constexpr bool operator>=(Currency a, Currency b) { return a.m_raw >= b.m_raw; }
 
     // True when an operation ran out of the 64-bit range (the result is then
     // clamped); checked by the routines that total many values.
