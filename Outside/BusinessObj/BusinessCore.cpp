@@ -176,13 +176,19 @@ void BusinessCore::afterCommit(const BusinessData::Tx& tx)
     if (tx.ownsTransaction()) print.sendQueued();
 }
 
-QString BusinessCore::cachedSetting(int number, const QString& def)
+// A setting changed in the back office reaches the tills within half a minute.
+void BusinessCore::expireCache()
 {
     if (m_cacheAge.elapsed() > 30000) {
         m_settings.clear();
         m_controls.clear();
         m_cacheAge.restart();
     }
+}
+
+QString BusinessCore::cachedSetting(int number, const QString& def)
+{
+    expireCache();
     auto it = m_settings.constFind(number);
     if (it != m_settings.constEnd()) return *it;
     const QString v = setting.GetSetting(number, def);
@@ -192,11 +198,7 @@ QString BusinessCore::cachedSetting(int number, const QString& def)
 
 bool BusinessCore::cachedControl(int number)
 {
-    if (m_cacheAge.elapsed() > 30000) {
-        m_settings.clear();
-        m_controls.clear();
-        m_cacheAge.restart();
-    }
+    expireCache();
     auto it = m_controls.constFind(number);
     if (it != m_controls.constEnd()) return *it;
     const bool v = control.CheckControl(number);

@@ -91,6 +91,7 @@ public:
     bool cachedControl(int number);
 
 private:
+    void expireCache();
     QHash<QString, QString> m_names;
     QHash<int, QString> m_settings;
     QHash<int, bool> m_controls;

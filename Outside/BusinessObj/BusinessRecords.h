@@ -93,9 +93,13 @@ public:
 template <class T> class cBusinessList : public cRecordList<T>
 {
 public:
-    explicit cBusinessList(const QString& tableName) : cRecordList<T>(BusinessData::table(tableName))
+    explicit cBusinessList(const QString& tableName) : cRecordList<T>(BusinessData::table(tableName)) {}
+    // The connection set on the list, else the library's (looked up when
+    // used, so lists built in memory never touch a connection).
+    QSqlDatabase database() const override
     {
-        this->setDatabase(BusinessData::connection());
+        const QSqlDatabase own = cRecordList<T>::database();
+        return own.isValid() ? own : BusinessData::connection();
     }
     // Appends a record built by the caller, without touching the database.
     bool Add(std::shared_ptr<T> item, const QString& key = {})

@@ -1,0 +1,140 @@
+// moc need not read the library headers (it stumbles on <compare>).
+#ifndef Q_MOC_RUN
+#include "BusinessFixture.h"
+#endif
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+// Two terminals add lines to one open bill at the same time: every line is
+// stored once, with its own ID, and the bill's sums count all of them.
+class tst_BillConcurrency : public QObject
+{
+    Q_OBJECT
+
+    // One terminal: its own connection and its own business root.
+    static QStringList terminal(const QSqlDatabase& mainConnection, const QString& name,
+                                const QString& userID, const QString& billID, const QString& menuID,
+                                int lines, QString* error)
+    {
+        QStringList ids;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(mainConnection, name);
+            if (db.driverName() == QLatin1String("QSQLITE"))
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+            if (!db.open()) {
+                *error = db.lastError().text();
+                return ids;
+            }
+            CBusiness biz;
+            biz.Init(db);
+            biz.setUserID(userID);
+            for (int i = 0; i < lines; ++i) {
+                cBillItem item = BusinessFixture::item(menuID, userID, 1, 10 + i, 10 + i);
+                bool ok = false;
+                biz.BillItemOps().AddItem(billID, item, ok);
+                if (!ok) {
+                    *error = biz.BillItemOps().LastError();
+                    break;
+                }
+                ids << item.BillItemID();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ids;
+    }
+
+private Q_SLOTS:
+    void twoTerminalsAddToOneBill_data() { TestDb::addEngineRows(); }
+    void twoTerminalsAddToOneBill()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("conc")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QVERIFY(!bill.isEmpty());
+        const int perTerminal = 25;
+        QStringList a, b;
+        QString errorA, errorB;
+        const QString main = f.db.connectionName();
+        QThread* ta = QThread::create(
+            [&] { a = terminal(f.db, main + "_a", "T1", bill, "M01", perTerminal, &errorA); });
+        QThread* tb = QThread::create(
+            [&] { b = terminal(f.db, main + "_b", "T2", bill, "M03", perTerminal, &errorB); });
+        ta->start();
+        tb->start();
+        QVERIFY(ta->wait(120000));
+        QVERIFY(tb->wait(120000));
+        delete ta;
+        delete tb;
+        f.biz->Init(f.db);
+        QVERIFY2(errorA.isEmpty(), qPrintable(errorA));
+        QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
+        QCOMPARE(a.size(), perTerminal);
+        QCOMPARE(b.size(), perTerminal);
+        QSet<QString> all(a.begin(), a.end());
+        all.unite(QSet<QString>(b.begin(), b.end()));
+        QCOMPARE(all.size(), 2 * perTerminal);
+        QCOMPARE(f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ?"), {bill}),
+                 2 * perTerminal);
+        // Each terminal added 10 + 11 + ... + 34.
+        Currency expected;
+        for (int i = 0; i < perTerminal; ++i)
+            expected += Currency(2 * (10 + i));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfConsume FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 expected);
+        QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 f.recount(bill, false).sumToPay);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT ItemSeq FROM bi_TempBill WHERE BillID = ?"), {bill}).toInt(),
+                 2 * perTerminal);
+    }
+
+    // Two terminals open the same place at once: exactly one gets the bill.
+    void twoTerminalsOpenOnePlace_data() { TestDb::addEngineRows(); }
+    void twoTerminalsOpenOnePlace()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("place")));
+        const QString main = f.db.connectionName();
+        std::atomic<int> opened{0};
+        auto open = [&](const QString& name) {
+            {
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(f.db, name);
+                if (db.driverName() == QLatin1String("QSQLITE"))
+                    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+                if (db.open()) {
+                    CBusiness biz;
+                    biz.Init(db);
+                    for (int table = 1; table <= 5; ++table) {
+                        QString billID;
+                        bool ok = false;
+                        biz.TableOps().OpenTable(QStringLiteral("A01"), table, 2, billID, QString(), ok);
+                        if (ok) ++opened;
+                    }
+                    db.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        };
+        QThread* ta = QThread::create([&] { open(main + "_a"); });
+        QThread* tb = QThread::create([&] { open(main + "_b"); });
+        ta->start();
+        tb->start();
+        QVERIFY(ta->wait(120000));
+        QVERIFY(tb->wait(120000));
+        delete ta;
+        delete tb;
+        f.biz->Init(f.db);
+        QCOMPARE(opened.load(), 5);
+        QCOMPARE(f.count(QStringLiteral("bi_TempBill")), 5);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(DISTINCT BillID) FROM bi_TempBill")).toInt(), 5);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT TableState FROM tb_Table WHERE TableID = 'A01'")).toInt(),
+                 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BillConcurrency)
+#include "tst_BillConcurrency.moc"

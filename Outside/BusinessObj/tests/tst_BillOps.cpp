@@ -1,0 +1,361 @@
+// moc need not read the library headers (it stumbles on <compare>).
+#ifndef Q_MOC_RUN
+#include "BusinessFixture.h"
+#include "PrintQueue.h"
+#endif
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTest>
+
+// The single operations beyond the main road, each checked for what it
+// stores, what it recounts and who it records.
+class tst_BillOps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A dish line of 3 x 20 with a cooking way of 4 goes through one
+    // operation; the line and the bill are then what the rules say.
+    void itemOperation_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("amount");  // MenuAmount afterwards
+        QTest::addColumn<QString>("cancel");  // CancelAmount afterwards
+        QTest::addColumn<QString>("consume"); // bill SumOfConsume afterwards
+        QTest::addColumn<int>("lines");       // lines on the bill afterwards
+        QTest::addColumn<QString>("logged");  // operation written to the log ("" none)
+        struct Row
+        {
+            const char *name, *amount, *cancel, *consume;
+            int lines;
+            const char* logged;
+        };
+        const Row rows[] = {
+            {"more of the line", "5", "0", "104", 1, "ChangeAmount"},
+            {"less of the line", "3", "1", "44", 1, "Cancel"},
+            {"other unit only", "3", "0", "64", 1, "ChangeAmount"},
+            {"new price", "3", "0", "49", 1, "ChangePrice"},
+            {"serve two", "3", "0", "64", 1, "Serve"},
+            {"hold", "3", "0", "64", 1, "Hold"},
+            {"all free", "3", "0", "0", 1, "Sent"},
+            {"free and back", "3", "0", "64", 1, "UnSent"},
+            {"cancel all", "3", "3", "0", 1, "Cancel"},
+            {"move part away", "2", "0", "44", 1, "TransferOut"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::newRow(qPrintable(e + ": " + r.name)) << e << QString::fromLatin1(r.name) << r.amount
+                                                             << r.cancel << r.consume << r.lines << r.logged;
+    }
+    void itemOperation()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, op);
+        QFETCH(QString, amount);
+        QFETCH(QString, cancel);
+        QFETCH(QString, consume);
+        QFETCH(int, lines);
+        QFETCH(QString, logged);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("ops")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        const QString other = f.open(QStringLiteral("A02"));
+        cBillItem line = BusinessFixture::item("M01", "红烧肉", 3, 20, 18);
+        line.SubItems().Add(BusinessFixture::cookway("C1", "加辣", 4, 1));
+        const QStringList ids = f.send(bill, {line});
+        QCOMPARE(ids.size(), 1);
+        const QString id = ids[0];
+        bool ok = false;
+        CBillItemOps& items = f.biz->BillItemOps();
+        items.setUserID(QStringLiteral("9001"));
+        if (op == "more of the line")
+            items.ChangeAmount(id, 5, "1", "份", QString(), ok);
+        else if (op == "less of the line")
+            items.ChangeAmount(id, 2, "1", "份", QString(), ok);
+        else if (op == "other unit only")
+            items.ChangeAmount(id, 3, "2", "例", QString(), ok);
+        else if (op == "new price")
+            items.ChangePrice(id, 15, 12, QString(), ok);
+        else if (op == "serve two")
+            items.ServeItem(id, 2, QString(), ok);
+        else if (op == "hold")
+            items.HoldItem(id, QString(), ok);
+        else if (op == "all free")
+            items.SentItem(id, 3, QString(), ok);
+        else if (op == "free and back") {
+            items.SentItem(id, 3, QString(), ok);
+            QVERIFY(ok);
+            items.SentItem(id, 0, QString(), ok);
+        } else if (op == "cancel all")
+            items.CancelItem(id, 3, 1, QStringLiteral("做错了"), QString(), ok);
+        else if (op == "move part away")
+            items.TransferItem(id, other, 1, ok);
+        QVERIFY2(ok, qPrintable(items.LastError()));
+        const Currency money = Currency::fromString(amount);
+        QCOMPARE(f.money(QStringLiteral("SELECT MenuAmount FROM bi_TempBillItem WHERE BillItemID = ?"), {id}),
+                 money);
+        QCOMPARE(
+            f.money(QStringLiteral("SELECT CancelAmount FROM bi_TempBillItem WHERE BillItemID = ?"), {id}),
+            Currency::fromString(cancel));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfConsume FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 Currency::fromString(consume));
+        QCOMPARE(f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ?"), {bill}), lines);
+        QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 f.recount(bill, false).sumToPay);
+        QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {other}),
+                 f.recount(other, false).sumToPay);
+        if (!logged.isEmpty()) {
+            QCOMPARE(f.scalar(QStringLiteral(
+                                  "SELECT UserID FROM bi_ItemLog WHERE Operation = ? AND BillItemID = ?"),
+                              {logged, id})
+                         .toString(),
+                     QStringLiteral("1001"));
+            QCOMPARE(f.scalar(QStringLiteral(
+                                  "SELECT AuthUserID FROM bi_ItemLog WHERE Operation = ? AND BillItemID = ?"),
+                              {logged, id})
+                         .toString(),
+                     QStringLiteral("9001"));
+        }
+        if (op == "move part away") {
+            QCOMPARE(
+                f.money(QStringLiteral("SELECT SumOfConsume FROM bi_TempBill WHERE BillID = ?"), {other}),
+                Currency(20));
+            QCOMPARE(f.count(QStringLiteral("bi_TempSubItem"), QStringLiteral("BillID = ?"), {other}), 1);
+        }
+        if (op == "less of the line" || op == "cancel all" || op == "hold" || op == "more of the line")
+            QVERIFY(f.count(QStringLiteral("prn_PrintJob"), QStringLiteral("JobKind IN (1, 2, 5)")) == 1);
+    }
+
+    void changeTableKeepsTheBill_data() { TestDb::addEngineRows(); }
+    void changeTableKeepsTheBill()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("chg")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
+        QString moved;
+        bool ok = false;
+        f.biz->TableOps().ChangeTable(QStringLiteral("A01"), QStringLiteral("B01"), 0, 3, moved, ok);
+        QVERIFY2(ok, qPrintable(f.biz->TableOps().LastError()));
+        QCOMPARE(moved, bill);
+        QVERIFY(!f.biz->TableOps().TableInUse(QStringLiteral("A01"), 0));
+        QVERIFY(f.biz->TableOps().TableInUse(QStringLiteral("B01"), 3));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT TableCaption FROM bi_TempBill WHERE BillID = ?"), {bill})
+                     .toString(),
+                 QStringLiteral("包房*3"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT TableState FROM tb_Table WHERE TableID = 'A01'")).toInt(),
+                 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT TableState FROM tb_Table WHERE TableID = 'B01'")).toInt(),
+                 1);
+        cBill b;
+        QVERIFY(b.Load(bill));
+        QCOMPARE(b.TableID(), QStringLiteral("B01"));
+        QCOMPARE(b.SubTableNo(), 3);
+    }
+
+    // Pre-checkout closes the bill to changes and prints; the same call
+    // takes it back; zero checkout settles it with nothing paid.
+    void preCheckOutAndBack_data() { TestDb::addEngineRows(); }
+    void preCheckOutAndBack()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("pre")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
+        bool ok = false;
+        f.biz->BillOps().PreCheckOut(bill, ok);
+        QVERIFY(ok);
+        cBills checked;
+        checked.AddCondition(19, 1, true);
+        QVERIFY(checked.Query());
+        QCOMPARE(checked.Count(), 1);
+        QCOMPARE(checked.Item(1)->ChargePerson(), QStringLiteral("王小二"));
+        f.biz->BillOps().ChangePeopleCount(bill, 3, ok);
+        QVERIFY(!ok);
+        f.biz->BillOps().setUserID(QStringLiteral("9001"));
+        f.biz->BillOps().PreCheckOut(bill, ok);
+        f.biz->BillOps().setUserID(QStringLiteral("1001"));
+        QVERIFY(ok);
+        cBill b;
+        QVERIFY(b.Load(bill));
+        QVERIFY(!b.IsChecked());
+        QCOMPARE(b.CheckCount(), 1);
+        QCOMPARE(b.AuthUserID(), QStringLiteral("9001"));
+        f.biz->BillOps().ChangePeopleCount(bill, 3, ok);
+        QVERIFY(ok);
+        f.biz->BillOps().NullCheckOut(bill, 0, ok);
+        QVERIFY(ok);
+        QVERIFY(!b.Load(bill));
+        QVERIFY(b.LoadSettled(bill));
+        QVERIFY(b.IsNullCheckOut());
+        QCOMPARE(b.PeopleCount(), 3);
+        QCOMPARE(b.SumOfPaid(), Currency());
+    }
+
+    // Payment lines of other kinds: a foreign currency at its rate and an
+    // account that is charged.
+    void checkOutOtherSubjects_data() { TestDb::addEngineRows(); }
+    void checkOutOtherSubjects()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("pay")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 5, 20, 18)}).size(), 1);
+        QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 Currency(110));
+        cPayments pays;
+        auto hk = std::make_shared<cPayment>();
+        hk->setSubjectID(QStringLiteral("40101"));
+        hk->setRate(Currency::fromRaw(9000)); // as the checkout form takes it from the subject
+        hk->setAmount(100);                   // 90 in local money
+        auto account = std::make_shared<cPayment>();
+        account->setSubjectID(QStringLiteral("30101"));
+        account->setAccountID(QStringLiteral("AC1"));
+        account->setAmount(20);
+        pays.Add(hk);
+        pays.Add(account);
+        bool ok = false;
+        f.biz->BillOps().CheckOut(bill, pays, 0, true, ok);
+        QVERIFY2(ok, qPrintable(f.biz->BillOps().LastError()));
+        QCOMPARE(f.money(QStringLiteral("SELECT LocalAmount FROM bi_BillPayment WHERE SubjectID = '40101'")),
+                 Currency(90));
+        QCOMPARE(f.money(QStringLiteral("SELECT Balance FROM dd_Account WHERE AccountID = 'AC1'")),
+                 Currency(20));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfPaid FROM bi_Bill WHERE BillID = ?"), {bill}),
+                 Currency(110));
+    }
+
+    void periods_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("dayShift");
+        QTest::newRow("breakfast") << "07:30"
+                                   << "早餐" << 0;
+        QTest::newRow("lunch starts") << "10:00"
+                                      << "午餐" << 0;
+        QTest::newRow("between periods") << "15:00"
+                                         << "" << 0;
+        QTest::newRow("late evening") << "22:00"
+                                      << "夜宵" << 0;
+        QTest::newRow("after midnight") << "01:30"
+                                        << "夜宵" << -1;
+        QTest::newRow("before the first period") << "03:00"
+                                                 << "" << -1;
+    }
+    void periods()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, period);
+        QFETCH(int, dayShift);
+        BusinessFixture f;
+        QVERIFY(f.setUp(QStringLiteral("sqlite"), QStringLiteral("period")));
+        const QDateTime t(QDate(2026, 5, 2), QTime::fromString(time, QStringLiteral("HH:mm")));
+        QCOMPARE(f.biz->BillOps().GetPeriodName(t), period);
+        QCOMPARE(f.biz->BillOps().GetBusinessDate(t), QDate(2026, 5, 2).addDays(dayShift));
+    }
+
+    void checkUserMode_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("own right or supervisor") << "0" << 0;
+        QTest::newRow("always supervisor") << "1" << 1;
+        QTest::newRow("own right only") << "2" << 2;
+        QTest::newRow("unknown value") << "7" << 0;
+        QTest::newRow("text") << "abc" << 0;
+    }
+    void checkUserMode()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, mode);
+        BusinessFixture f;
+        QVERIFY(f.setUp(QStringLiteral("sqlite"), QStringLiteral("mode")));
+        QVERIFY(f.biz->Setting().SetSetting(307, stored));
+        QCOMPARE(f.biz->Setting().GetCheckUserMode(307), mode);
+    }
+
+    // A kitchen printer that does not answer leaves its ticket queued as
+    // failed; the send itself succeeds, and the ticket prints again later.
+    void printerOffKeepsTheTicket_data() { TestDb::addEngineRows(); }
+    void printerOffKeepsTheTicket()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("prn")));
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        } // closed again: nothing answers there now
+        QVERIFY(f.exec(
+            QStringLiteral("UPDATE prn_Printer SET DriverType = 2, Address = ? WHERE PrinterID = 'P1'"),
+            {QStringLiteral("127.0.0.1:%1").arg(port)}));
+        f.biz->Printing().setTimeoutMs(500);
+        const QString bill = f.open(QStringLiteral("A01"));
+        const QStringList ids = f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)});
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ?"), {bill}), 1);
+        const qint64 job =
+            f.scalar(QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE JobKind = 0")).toLongLong();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
+                 int(PrintQueue::Failed));
+        QVERIFY(!f.scalar(QStringLiteral("SELECT LastError FROM prn_PrintJob WHERE JobID = ?"), {job})
+                     .toString()
+                     .isEmpty());
+
+        // The printer is back (a real socket on loopback).
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(f.exec(QStringLiteral("UPDATE prn_Printer SET Address = ? WHERE PrinterID = 'P1'"),
+                       {QStringLiteral("127.0.0.1:%1").arg(printer.serverPort())}));
+        QByteArray received;
+        connect(&printer, &QTcpServer::newConnection, &printer, [&] {
+            QTcpSocket* s = printer.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [&, s] { received += s->readAll(); });
+        });
+        QString error;
+        QVERIFY2(f.biz->Printing().reprint(job, &error), qPrintable(error));
+        QTRY_VERIFY(QString(QStringDecoder("GB18030").decode(received)).contains(QStringLiteral("红烧肉")));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
+                 int(PrintQueue::Printed));
+    }
+
+    void renderIsEscPosInGb18030()
+    {
+        const QByteArray bytes =
+            PrintQueue::render({PrintLine{QStringLiteral("分单"), PrintLine::Large},
+                                PrintLine{QStringLiteral("红烧肉 2份"), PrintLine::Normal}});
+        QVERIFY(bytes.startsWith("\x1b\x40"));
+        QVERIFY(bytes.contains(QByteArray("\x1d\x21\x11", 3)));
+        QVERIFY(bytes.contains(QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("红烧肉 2份")))));
+        QVERIFY(bytes.endsWith(QByteArray("\x1d\x56\x42\x00", 4)));
+    }
+
+    void deliverRefusesBadAddresses_data()
+    {
+        QTest::addColumn<int>("driver");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file without path") << int(PrintQueue::FilePrinter) << "";
+        QTest::newRow("missing device") << int(PrintQueue::DevicePrinter) << "/nonexistent/qov/lp0";
+        QTest::newRow("bad port") << int(PrintQueue::TcpPrinter) << "127.0.0.1:99999";
+        QTest::newRow("queue looking like an option") << int(PrintQueue::CupsPrinter) << "-h evil";
+        QTest::newRow("unknown driver") << 9 << "x";
+    }
+    void deliverRefusesBadAddresses()
+    {
+        QFETCH(int, driver);
+        QFETCH(QString, address);
+        QString error;
+        QVERIFY(!PrintQueue::deliver(driver, address, "x", 200, &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BillOps)
+#include "tst_BillOps.moc"
