@@ -11,6 +11,8 @@
 #include <QSerialPort>
 #include <QStringDecoder>
 
+cCardReader* gCardReader = nullptr;
+
 namespace {
 constexpr int kBufferLimit = 1000;
 const QString kSection = QStringLiteral("IDCard");

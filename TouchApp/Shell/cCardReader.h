@@ -55,3 +55,7 @@ private:
     QString msBuffer;
     QString m_error;
 };
+
+// The program's one serial reader, made by the desktop when it loads; the
+// login, supervisor and member dialogs listen to it while they are loaded.
+extern cCardReader* gCardReader;
