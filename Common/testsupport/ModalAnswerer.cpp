@@ -23,6 +23,8 @@ ModalAnswerer& ModalAnswerer::instance()
 void ModalAnswerer::enqueue(Action action, const QString& objectName)
 {
     ModalAnswerer& a = instance();
+    // A window answered before and closed since may come back for this one.
+    a.m_done.removeIf([](const QPointer<QWidget>& d) { return !d || !d->isVisible(); });
     a.m_queue.enqueue({std::move(action), objectName});
     if (!a.m_timer.isActive()) a.m_timer.start();
 }
