@@ -27,11 +27,22 @@ class tst_CSetting : public QObject
     {
         return scalar(db, "SELECT COUNT(*) FROM " + table).toInt();
     }
-    static QSqlDatabase freshDb(const QString& engine, const QString& tag)
+    QHash<QString, QSqlDatabase> m_db;
+
+    // One database per engine, its settings and switches emptied for each
+    // case (creating a server database per case would cost seconds).
+    QSqlDatabase freshDb(const QString& engine, const QString&)
     {
-        QSqlDatabase db = TestDb::open(engine, tag);
-        QString error;
-        if (!Schema::Ensure(db, &error)) qFatal("%s", qPrintable(error));
+        if (!m_db.contains(engine)) {
+            QSqlDatabase db = TestDb::open(engine, "settings");
+            QString error;
+            if (!Schema::Ensure(db, &error)) qFatal("%s", qPrintable(error));
+            m_db.insert(engine, db);
+        }
+        QSqlDatabase db = m_db.value(engine);
+        QSqlQuery q(db);
+        if (!q.exec("DELETE FROM sys_Setting") || !q.exec("DELETE FROM sys_Control"))
+            qFatal("cannot empty the settings tables");
         return db;
     }
 
