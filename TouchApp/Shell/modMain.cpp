@@ -14,6 +14,13 @@
 #ifdef HAVE_QOVBUSINESSOBJ
 #include "CBusiness.h"
 #endif
+#ifdef HAVE_QOVDATADICTOBJ
+#include "CDictSystem.h"
+#endif
+#ifdef HAVE_QOVUSERRIGHTS
+#include "CUserRights.h"
+#include "CWorkStation.h"
+#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -298,10 +305,18 @@ void SetAppTitle()
 // The station record of the user-rights library, when it is there.
 static bool loadWorkStationRecord(const QString& id, QString* foundID, QString* foundName)
 {
+#ifdef HAVE_QOVUSERRIGHTS
+    CWorkStation station(gConnection);
+    if (!station.Load(id)) return false;
+    *foundID = station.WorkStationID();
+    *foundName = station.WorkStationName();
+    return true;
+#else
     Q_UNUSED(id);
     Q_UNUSED(foundID);
     Q_UNUSED(foundName);
-    return false; // CWorkStation is not built yet
+    return false;
+#endif
 }
 
 void LoadWorkStation()
@@ -342,12 +357,28 @@ void SetClockFromServer()
     SystemClock::instance().setServerOffsetMs(offset);
 }
 
-// The data-dictionary, auxiliary and member systems: they only take the
-// connection. Created here once their libraries are built.
-static void createSystemObjects() {}
+// The data-dictionary, auxiliary and member systems only take the
+// connection. The auxiliary and member libraries are not built yet: they
+// join here (gAuxSystem, gMemberSystem) when they are.
+static void createSystemObjects()
+{
+#ifdef HAVE_QOVDATADICTOBJ
+    delete gDictSystem;
+    gDictSystem = new CDictSystem;
+    gDictSystem->SetConnection(gConnection);
+#endif
+}
 
-// The user-rights object (Init with the connection, "" and language 0).
-static void createUserRights() {}
+// The user-rights object: the connection, no folder, language 0.
+static void createUserRights()
+{
+#ifdef HAVE_QOVUSERRIGHTS
+    delete gUserRights;
+    gUserRights = new CUserRights;
+    if (!gUserRights->Init(gConnection, QString(), 0))
+        qCCritical(lcStartup) << "the user rights cannot work on this database";
+#endif
+}
 
 void CreateBusinessObjects()
 {

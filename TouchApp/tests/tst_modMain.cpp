@@ -11,6 +11,9 @@
 #ifdef HAVE_QOVBUSINESSOBJ
 #include "CBusiness.h"
 #endif
+#ifdef HAVE_QOVUSERRIGHTS
+#include "CUserRights.h"
+#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -96,6 +99,10 @@ void tst_modMain::cleanup()
     delete gBusiness; // holds a copy of the connection
     gBusiness = nullptr;
 #endif
+#ifdef HAVE_QOVUSERRIGHTS
+    delete gUserRights;
+    gUserRights = nullptr;
+#endif
     CloseConnection();
     SystemClock::instance().setServerOffsetMs(0);
     SetAppPath(QString());
@@ -121,6 +128,12 @@ void tst_modMain::startUpOrder()
     QCOMPARE(gMsgCookwayList, QString("做法")); // no language file: the built-in texts
     QVERIFY(gMsgConnectionFault.contains('\n'));
     QVERIFY(IsConnectionAlive());
+#ifdef HAVE_QOVBUSINESSOBJ
+    QVERIFY(gBusiness);
+#endif
+#ifdef HAVE_QOVUSERRIGHTS
+    QVERIFY(gUserRights);
+#endif
 
     const QList<QWidget*> forms = LoadedForms();
     QCOMPARE(forms.size(), 1);
@@ -234,6 +247,17 @@ void tst_modMain::workStation()
     QCOMPARE(gWorkStationID, QString("100"));
     QCOMPARE(gWorkStationName, QString("吧台"));
     QCOMPARE(gBusiness->Setting().GetSetting(901, "?"), QString("100"));
+#endif
+#ifdef HAVE_QOVUSERRIGHTS
+    // The station's record has the last word, and is written back.
+    QSqlQuery q(gConnection);
+    QVERIFY(q.exec("INSERT INTO sys_WorkStation (WorkStationID, WorkStationName) VALUES ('100', '收银台')"));
+    LoadWorkStation();
+    QCOMPARE(gWorkStationID, QString("100"));
+    QCOMPARE(gWorkStationName, QString("收银台"));
+#ifdef HAVE_QOVBUSINESSOBJ
+    QCOMPARE(gBusiness->Setting().GetSetting(902, "?"), QString("收银台"));
+#endif
 #endif
 }
 
