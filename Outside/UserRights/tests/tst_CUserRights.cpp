@@ -45,6 +45,8 @@ private Q_SLOTS:
                             << "1111" << 0 << "1001";
             *row("code with blanks") << e << " 2001 "
                                      << "2222" << 0 << "2001";
+            *row("cashier") << e << "3001"
+                            << "3333" << 0 << "3001";
             *row("wrong password holds the user") << e << "1001"
                                                   << "2222" << 3 << "1001";
             *row("empty password") << e << "1001"
@@ -55,6 +57,8 @@ private Q_SLOTS:
                                << "" << 1 << "";
             *row("stopped, right password") << e << "4001"
                                             << "4444" << 2 << "";
+            *row("stopped, wrong password") << e << "4001"
+                                            << "1111" << 2 << "";
             *row("card number is no user code") << e << "9000001"
                                                 << "" << 1 << "";
             *row("quote in code") << e << "1001' OR '1'='1"
