@@ -24,6 +24,18 @@ QString hash(const QString& password, Strength strength)
     return QString::fromLatin1(out);
 }
 
+static Strength s_programStrength = Strength::Interactive;
+
+void setProgramStrength(Strength strength)
+{
+    s_programStrength = strength;
+}
+
+QString hash(const QString& password)
+{
+    return hash(password, s_programStrength);
+}
+
 bool isHash(const QString& stored)
 {
     return stored.startsWith(QLatin1String("$argon2id$"));

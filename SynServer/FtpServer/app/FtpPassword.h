@@ -12,7 +12,10 @@ enum class Strength
 };
 
 // Empty when hashing failed (out of memory).
-QString hash(const QString& password, Strength strength = Strength::Interactive);
+QString hash(const QString& password, Strength strength);
+// With the program's strength (Interactive unless a test lowered it).
+QString hash(const QString& password);
+void setProgramStrength(Strength strength);
 bool isHash(const QString& stored);
 // A stored value that is not a hash (an older MAIN.INI, the built-in default)
 // is compared as written.

@@ -24,8 +24,10 @@ bool FtpServer::Listen(const QString& rootDir, quint16 port, const QString& loca
         m_listener = nullptr;
     }
     m_error.clear();
+    m_errorNumber = 0;
     if (rootDir.trimmed().isEmpty() || !QFileInfo(rootDir).isDir()) {
         m_error = tr("The site folder %1 does not exist.").arg(rootDir);
+        m_errorNumber = 2;
         return false;
     }
     QHostAddress address(QHostAddress::Any);
@@ -33,6 +35,7 @@ bool FtpServer::Listen(const QString& rootDir, quint16 port, const QString& loca
         address = QHostAddress(localAddr.trimmed());
         if (address.isNull()) {
             m_error = tr("%1 is not a local address.").arg(localAddr);
+            m_errorNumber = 22;
             return false;
         }
     }
@@ -42,6 +45,7 @@ bool FtpServer::Listen(const QString& rootDir, quint16 port, const QString& loca
     connect(m_listener, &QTcpServer::newConnection, this, &FtpServer::onNewConnection);
     if (!m_listener->listen(address, port)) {
         m_error = m_listener->errorString();
+        m_errorNumber = int(m_listener->serverError());
         delete m_listener;
         m_listener = nullptr;
         return false;

@@ -51,6 +51,8 @@ public:
     QString LocalAddress() const;
     quint16 LocalPort() const;
     QString errorString() const { return m_error; }
+    // 2: no such folder, 22: not an address, else the socket error code.
+    int errorNumber() const { return m_errorNumber; }
 
     // The open sessions, in the order they connected.
     QList<FtpSession*> Sessions() const;
@@ -88,4 +90,5 @@ private:
     QString m_localAddress;
     quint16 m_localPort = 0;
     QString m_error;
+    int m_errorNumber = 0;
 };

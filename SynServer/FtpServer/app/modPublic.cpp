@@ -1,0 +1,138 @@
+#include "modPublic.h"
+
+#include "AutostartEntry.h"
+#include "FtpPassword.h"
+#include "modSetting.h"
+#include "VbNumber.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString gLocalAddr;
+int gPort = 21;
+QString gRootDir;
+QString gLogDir;
+QString gUserName;
+QString gPassword;
+bool gAllowAnonymous = false;
+bool gAllowRestart = true;
+bool gShowForm = true;
+bool gAutoRun = false;
+int gPasvPortFrom = 0;
+int gPasvPortTo = 0;
+QString gPasvAddress;
+
+static QString s_executable;
+
+SettingTable FtpSettingTable()
+{
+    const QString s = QStringLiteral("FtpServer");
+    const QString dir = QDir::toNativeSeparators(ServiceProgramDir());
+    const QString logDir = dir + (dir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + "Log";
+    return {
+        {1001, {s, QStringLiteral("LocalAddr"), QStringLiteral("地址"), 0, QString()}},
+        {1002, {s, QStringLiteral("Port"), QStringLiteral("端口"), 0, QStringLiteral("21")}},
+        {1003, {s, QStringLiteral("RootDir"), QStringLiteral("站点目录"), 0, dir}},
+        {1004, {s, QStringLiteral("LogDir"), QStringLiteral("日志目录"), 0, logDir}},
+        {1005, {s, QStringLiteral("UserName"), QStringLiteral("用户名"), 0, QStringLiteral("branch")}},
+        // The built-in password is only the default; it is stored as a hash.
+        {1006, {s, QStringLiteral("Password"), QStringLiteral("密码"), 0, QStringLiteral("pelor")}},
+        // Off unless the office turns it on: anonymous users could read
+        // every branch's member data.
+        {1007, {s, QStringLiteral("AllowAnonymous"), QStringLiteral("允许匿名登录"), 0, QStringLiteral("0")}},
+        {1008,
+         {s, QStringLiteral("AllowRestart"), QStringLiteral("允许重新启动服务"), 0, QStringLiteral("1")}},
+        {1009, {s, QStringLiteral("ShowForm"), QStringLiteral("显示主窗口"), 0, QStringLiteral("1")}},
+        // Behind a router: the data ports it forwards and the outside address.
+        {1010,
+         {s, QStringLiteral("PasvPortFrom"), QStringLiteral("被动模式起始端口"), 0, QStringLiteral("0")}},
+        {1011, {s, QStringLiteral("PasvPortTo"), QStringLiteral("被动模式结束端口"), 0, QStringLiteral("0")}},
+        {1012, {s, QStringLiteral("PasvAddress"), QStringLiteral("被动模式公布地址"), 0, QString()}},
+    };
+}
+
+const Edition& FtpEdition()
+{
+    static const Edition e{
+        {QStringLiteral("数据同步FTP服务器"), QStringLiteral("Tavrine 餐饮管理系统"),
+         QStringLiteral("www.tavrine.example")},
+        {QStringLiteral("數據同步FTP伺服器"), QStringLiteral("Tavrine 餐飲管理系統"),
+         QStringLiteral("www.tavrine.example")},
+        {QStringLiteral("Data Sync FTP Server"), QStringLiteral("Tavrine Restaurant Suite"),
+         QStringLiteral("www.tavrine.example")},
+    };
+    return e;
+}
+
+QString ProgramExecutable()
+{
+    return s_executable.isEmpty() ? QCoreApplication::applicationFilePath() : s_executable;
+}
+
+void SetProgramExecutable(const QString& path)
+{
+    s_executable = path;
+}
+
+QString StoredPassword(const QString& typed)
+{
+    return FtpPassword::isHash(typed) ? typed : FtpPassword::hash(typed);
+}
+
+static int portValue(const QString& text)
+{
+    const double v = VbNumber::RoundHalfEven(VbNumber::Val(text));
+    return v >= 0 && v <= 65535 ? int(v) : 0;
+}
+
+static bool on(const QString& text)
+{
+    return VbNumber::Val(text) != 0;
+}
+
+void LoadSettings()
+{
+    SetSettingTable(FtpSettingTable());
+    gLocalAddr = GetServiceSetting(1001);
+    if (gLocalAddr == AllAddresses()) gLocalAddr.clear();
+    gPort = portValue(GetServiceSetting(1002));
+    gRootDir = GetServiceSetting(1003);
+    gLogDir = GetServiceSetting(1004);
+    gUserName = GetServiceSetting(1005);
+    // A password still in clear (the default, an older file) is replaced by
+    // its hash at once.
+    const QString stored = GetServiceSetting(1006);
+    gPassword = StoredPassword(stored);
+    if (gPassword != stored && !gPassword.isEmpty()) SetServiceSetting(1006, gPassword);
+    gAllowAnonymous = on(GetServiceSetting(1007));
+    gAllowRestart = on(GetServiceSetting(1008));
+    gShowForm = on(GetServiceSetting(1009));
+    gPasvPortFrom = portValue(GetServiceSetting(1010));
+    gPasvPortTo = portValue(GetServiceSetting(1011));
+    gPasvAddress = GetServiceSetting(1012).trimmed();
+    const AutostartEntry entry(ProgramName());
+    gAutoRun = entry.exists() && entry.command().contains(ProgramExecutable());
+}
+
+void SaveSettings()
+{
+    SetSettingTable(FtpSettingTable());
+    if (gLocalAddr == AllAddresses()) gLocalAddr.clear();
+    SetServiceSetting(1001, gLocalAddr);
+    SetServiceSetting(1002, QString::number(gPort));
+    SetServiceSetting(1003, gRootDir);
+    SetServiceSetting(1004, gLogDir);
+    SetServiceSetting(1005, gUserName);
+    SetServiceSetting(1006, gPassword);
+    SetServiceSetting(1007, gAllowAnonymous ? QStringLiteral("1") : QStringLiteral("0"));
+    SetServiceSetting(1008, gAllowRestart ? QStringLiteral("1") : QStringLiteral("0"));
+    SetServiceSetting(1009, gShowForm ? QStringLiteral("1") : QStringLiteral("0"));
+    SetServiceSetting(1010, QString::number(gPasvPortFrom));
+    SetServiceSetting(1011, QString::number(gPasvPortTo));
+    SetServiceSetting(1012, gPasvAddress);
+    AutostartEntry entry(ProgramName());
+    if (gAutoRun)
+        entry.write(AutostartEntry::execValue(ProgramExecutable()), AppTitle());
+    else
+        entry.remove();
+}
