@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${QOV_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja
-cmake --build "$BUILD" -j "$(nproc)"
+# Only what the touch program needs: the program and its folder.
+cmake --build "$BUILD" -j "$(nproc)" --target qovTouchApp qovSite
 
 # The program folder: binaries, MAIN.INI, Data/, Languages/, Background/,
 # display/ and COLOR.INI, all laid out by the build.
@@ -21,7 +22,8 @@ if [ ! -e "$DB" ]; then
   if [ -x "$LOADER" ]; then
     "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql"
   else
-    # TODO(lead): connect the demo-data loader here once it is built.
+    # TODO(lead): connect the demo-data loader here once it is built (and
+    # add its target to the build line above).
     echo "note: no demo-data loader in this build; the touch program starts on an empty database" >&2
   fi
 fi
