@@ -278,6 +278,11 @@ void cKeypadDialog::FieldGotFocus(int index)
         QPalette p = txtInput[j]->palette();
         p.setColor(QPalette::Base, c);
         txtInput[j]->setPalette(p);
+        // A style sheet (the password character) would hide the palette.
+        QString sheet = QStringLiteral("QLineEdit { background-color: %1; }").arg(c.name());
+        if (txtInput[j]->echoMode() == QLineEdit::Password)
+            sheet += QStringLiteral(" QLineEdit { lineedit-password-character: 42; }");
+        txtInput[j]->setStyleSheet(sheet);
         QPalette f = picInput[j]->palette();
         f.setColor(QPalette::Window, c);
         picInput[j]->setPalette(f);
