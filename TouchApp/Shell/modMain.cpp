@@ -3,6 +3,7 @@
 #include "AppPath.h"
 #include "cLanguage.h"
 #include "Clock.h"
+#include "frmAlert.h"
 #include "frmMsgForm.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
@@ -179,6 +180,7 @@ MainHooks defaultHooks()
     h.ShowDesktop = showDesktopStandIn;
     h.PreloadScreens = [] {};
     h.SetSystemClock = setSystemClock;
+    h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
     return h;
 }
 
@@ -447,7 +449,8 @@ MainResult Main()
     step("ReadConfig");
     ReadConfig();
     step("SaveConfig");
-    if (!SaveConfig()) qCCritical(lcStartup).noquote() << "cannot write" << MainIniPath();
+    const bool configSaved = SaveConfig();
+    if (!configSaved) qCCritical(lcStartup).noquote() << "cannot write" << MainIniPath();
 
     step("InitLanguage");
     InitLanguage();
@@ -502,6 +505,14 @@ MainResult Main()
     step("PreloadScreens");
     if (hooks.PreloadScreens) hooks.PreloadScreens();
     QApplication::restoreOverrideCursor();
+    if (!configSaved && hooks.ReportProblem) {
+        step("ReportProblem");
+        gLanguage->AppExeName = gLanguage->programName();
+        gLanguage->Section = QStringLiteral("Main");
+        hooks.ReportProblem(gLanguage->getValue(QStringLiteral("Msg_ConfigNotSaved"), QString(),
+                                                QStringLiteral("配置文件无法保存:")) +
+                            QLatin1Char('\n') + MainIniPath());
+    }
     step("Running");
     return MainResult::Running;
 }

@@ -40,6 +40,9 @@ struct MainHooks
     std::function<void()> PreloadScreens;
     // Sets the PC clock; False when the process may not.
     std::function<bool(const QDateTime&)> SetSystemClock;
+    // Tells the operator of a start-up problem that does not stop the
+    // program (MAIN.INI could not be written), once the desktop is up.
+    std::function<void(const QString& message)> ReportProblem;
 };
 
 // The hooks Main uses; the defaults are the program's own.

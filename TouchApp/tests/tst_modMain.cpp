@@ -39,6 +39,7 @@ private Q_SLOTS:
     void connectionFailure_data();
     void connectionFailure();
     void secondInstanceEndsBeforeReadingAnything();
+    void unwritableConfigIsReported();
     void idleTimeOut_data();
     void idleTimeOut();
     void workStation();
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     MainHooks m_savedHooks;
     QList<QDateTime> m_clockSets;
+    QStringList m_problems;
 };
 
 void tst_modMain::initTestCase()
@@ -89,6 +91,8 @@ void tst_modMain::init()
         m_clockSets << t;
         return false; // never touch the machine's clock from a test
     };
+    m_problems.clear();
+    StartupHooks().ReportProblem = [this](const QString& m) { m_problems << m; };
 }
 
 void tst_modMain::cleanup()
@@ -114,6 +118,7 @@ void tst_modMain::startUpOrder()
     setLanguageNumber("2.6"); // the nearest whole number: 3, English
     QCOMPARE(Main(), MainResult::Running);
     QCOMPARE(StartupSteps(), expectedSteps());
+    QVERIFY(m_problems.isEmpty());
 
     // MAIN.INI was created with every key of its two sections.
     IniFile ini(MainIniPath());
@@ -196,6 +201,20 @@ void tst_modMain::secondInstanceEndsBeforeReadingAnything()
     QCOMPARE(StartupSteps(), QStringList{"SingleInstance"});
     QVERIFY(!QFile::exists(MainIniPath()));
     QVERIFY(LoadedForms().isEmpty());
+}
+
+void tst_modMain::unwritableConfigIsReported()
+{
+    // MAIN.INI cannot be written (here: a folder of that name). The program
+    // still starts, and says so once the desktop is up.
+    QVERIFY(QDir(m_dir->path()).mkdir("MAIN.INI"));
+    QCOMPARE(Main(), MainResult::Running);
+    QStringList expected = expectedSteps();
+    expected.insert(expected.size() - 1, "ReportProblem");
+    QCOMPARE(StartupSteps(), expected);
+    QCOMPARE(m_problems.size(), 1);
+    QVERIFY(m_problems[0].startsWith("配置文件无法保存:"));
+    QVERIFY(m_problems[0].endsWith(MainIniPath()));
 }
 
 void tst_modMain::idleTimeOut_data()
