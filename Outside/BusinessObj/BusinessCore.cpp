@@ -40,6 +40,27 @@ bool BusinessCore::run(QSqlQuery& q, const QString& sql, const QVariantList& val
     return true;
 }
 
+QSqlQuery* BusinessCore::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) return it->second.get();
+    auto q = std::make_unique<QSqlQuery>(db);
+    if (!q->prepare(sql)) {
+        fail(q->lastError().text());
+        return nullptr;
+    }
+    return m_statements.emplace(sql, std::move(q)).first->second.get();
+}
+
+bool BusinessCore::runPrepared(QSqlQuery* q, const QVariantList& values)
+{
+    if (!q) return false;
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec()) return fail(q->lastError().text());
+    return true;
+}
+
 QString BusinessCore::now() const
 {
     return SqlDialect::nowExpression(db);
@@ -53,21 +74,22 @@ QString BusinessCore::newLineID(const Bill& bill, int seq) const
 bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowChecked, bool byItem,
                             int seqBy)
 {
-    QSqlQuery q(db);
     const QString where =
         byItem ? QStringLiteral("BillID = (SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?)")
                : QStringLiteral("BillID = ?");
-    if (!run(q,
-             QStringLiteral(
-                 "UPDATE bi_TempBill SET ItemSeq = ItemSeq + ?, ModifyTime = %1 WHERE %2 RETURNING BillID, "
-                 "TableID, TableName, TableAreaID, TableCaption, MemberID, SubTableNo, PeopleCount, ItemSeq, "
-                 "IsChecked, ServiceRate, DiscountRate, SumOfConsume, SumOfSent, SumOfCancel, SumOfCookway")
-                 .arg(now(), where),
-             {seqBy, billOrItemID}))
-        return false;
-    if (!q.next())
+    QSqlQuery* stmt = prepared(
+        QStringLiteral(
+            "UPDATE bi_TempBill SET ItemSeq = ItemSeq + ?, ModifyTime = %1 WHERE %2 RETURNING BillID, "
+            "TableID, TableName, TableAreaID, TableCaption, MemberID, SubTableNo, PeopleCount, ItemSeq, "
+            "IsChecked, ServiceRate, DiscountRate, SumOfConsume, SumOfSent, SumOfCancel, SumOfCookway")
+            .arg(now(), where));
+    if (!runPrepared(stmt, {seqBy, billOrItemID})) return false;
+    QSqlQuery& q = *stmt;
+    if (!q.next()) {
+        q.finish();
         return fail(byItem ? QStringLiteral("no open bill has the line %1").arg(billOrItemID)
                            : QStringLiteral("the bill %1 is not open").arg(billOrItemID));
+    }
     bill.billID = q.value(0).toString();
     bill.tableID = q.value(1).toString();
     bill.tableName = q.value(2).toString();
@@ -128,17 +150,18 @@ bool BusinessCore::recount(const Bill& bill)
 
 bool BusinessCore::storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway)
 {
-    QSqlQuery q(db);
-    if (!run(q,
-             QStringLiteral(
-                 "UPDATE bi_TempBill SET SumOfConsume = ?, SumOfSent = ?, SumOfCancel = ?, SumOfService = ?, "
-                 "SumForDiscount = ?, SumOfDiscount = ?, SumOfCarry = ?, SumToPay = ?, SumOfCookway = ? "
-                 "WHERE BillID = ?"),
-             {t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(), t.sumOfCancel.toVariant(),
-              t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
-              t.sumOfCarry.toVariant(), t.sumToPay.toVariant(), cookway.toVariant(), billID}))
+    QSqlQuery* q = prepared(QStringLiteral(
+        "UPDATE bi_TempBill SET SumOfConsume = ?, SumOfSent = ?, SumOfCancel = ?, SumOfService = ?, "
+        "SumForDiscount = ?, SumOfDiscount = ?, SumOfCarry = ?, SumToPay = ?, SumOfCookway = ? "
+        "WHERE BillID = ?"));
+    if (!runPrepared(q,
+                     {t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(), t.sumOfCancel.toVariant(),
+                      t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
+                      t.sumOfCarry.toVariant(), t.sumToPay.toVariant(), cookway.toVariant(), billID}))
         return false;
-    return q.numRowsAffected() == 1 || fail(QStringLiteral("the bill %1 is not open").arg(billID));
+    const bool one = q->numRowsAffected() == 1;
+    q->finish();
+    return one || fail(QStringLiteral("the bill %1 is not open").arg(billID));
 }
 
 bool BusinessCore::log(const QString& billID, const QString& itemID, const QString& operation,

@@ -66,6 +66,11 @@ public:
         return false;
     }
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& values);
+    // A statement prepared once per connection and kept for the next call;
+    // run it with runPrepared, then finish() it after reading its rows.
+    QSqlQuery* prepared(const QString& sql);
+    bool runPrepared(QSqlQuery* q, const QVariantList& values);
+    void forgetStatements() { m_statements.clear(); }
     QString now() const;
     QString newLineID(const Bill& bill, int seq) const;
 
@@ -92,6 +97,7 @@ public:
 
 private:
     void expireCache();
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     QHash<QString, QString> m_names;
     QHash<int, QString> m_settings;
     QHash<int, bool> m_controls;

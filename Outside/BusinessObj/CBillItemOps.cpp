@@ -193,16 +193,15 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
         cols << f.column;
         marks << (f.column == QLatin1String("CreateTime") ? c.now() : QStringLiteral("?"));
     }
-    QSqlQuery ins(c.db), sub(c.db);
-    if (!ins.prepare(QStringLiteral("INSERT INTO bi_TempBillItem (%1) VALUES (%2)")
-                         .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))) ||
-        !sub.prepare(QStringLiteral(
-            "INSERT INTO bi_TempSubItem (BillItemID, LineNo, BillID, MenuID, MenuName, MenuTypeID, "
-            "CookwayID, Cookway, CookwayPrice, CookwayAmount, MenuPart, Request, Taste, Cookwaies, "
-            "Memo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-        c.fail(ins.lastError().isValid() ? ins.lastError().text() : sub.lastError().text());
-        return;
-    }
+    QSqlQuery* insQ = c.prepared(QStringLiteral("INSERT INTO bi_TempBillItem (%1) VALUES (%2)")
+                                     .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    QSqlQuery* subQ = c.prepared(QStringLiteral(
+        "INSERT INTO bi_TempSubItem (BillItemID, LineNo, BillID, MenuID, MenuName, MenuTypeID, "
+        "CookwayID, Cookway, CookwayPrice, CookwayAmount, MenuPart, Request, Taste, Cookwaies, "
+        "Memo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!insQ || !subQ) return;
+    QSqlQuery& ins = *insQ;
+    QSqlQuery& sub = *subQ;
     Currency consume = bill.consume, sent = bill.sent, cancel = bill.cancel, cookway = bill.cookway;
     QList<cBillItem> stored = items;
     int seq = bill.itemSeq - int(items.size());
@@ -234,6 +233,7 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
         }
         if (!ins.exec()) {
             c.fail(ins.lastError().text());
+            ins.finish();
             return;
         }
         int lineNo = 0;
@@ -257,6 +257,7 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
                 sub.bindValue(i, v[i]);
             if (!sub.exec()) {
                 c.fail(sub.lastError().text());
+                sub.finish();
                 return;
             }
             s->setBillItemID(id);
@@ -272,6 +273,8 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
         (l.isSent ? sent : consume) += BillSums::lineAmount(l, rates.hasMember);
         if (!BillSums::remaining(l).isZero()) cookway += surcharge;
     }
+    ins.finish();
+    sub.finish();
     if (!c.storeTotals(bill.billID, BillSums::finish(consume, sent, cancel, rates), cookway) ||
         !tx.commit()) {
         if (c.lastError.isEmpty()) c.fail(tx.error());

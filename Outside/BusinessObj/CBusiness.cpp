@@ -39,6 +39,7 @@ CBusiness::~CBusiness() = default;
 
 bool CBusiness::Init(const QSqlDatabase& connection)
 {
+    m_core->forgetStatements();
     m_core->db = connection;
     m_core->print.setDatabase(connection);
     BusinessData::setConnection(connection);

@@ -27,7 +27,8 @@ class tst_BillConcurrency : public QObject
                 *error = db.lastError().text();
                 return ids;
             }
-            CBusiness biz;
+            auto biz_ = std::make_unique<CBusiness>();
+            CBusiness& biz = *biz_;
             biz.Init(db);
             biz.setUserID(userID);
             for (int i = 0; i < lines; ++i) {
@@ -40,6 +41,7 @@ class tst_BillConcurrency : public QObject
                 }
                 ids << item.BillItemID();
             }
+            biz_.reset(); // its statements go before the connection
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
