@@ -149,6 +149,7 @@ QString SqliteFileOf(const QString& dataSource)
     // A Windows path ("C:\...") of an older installation means nothing here.
     if (s.isEmpty() || QRegularExpression(QStringLiteral("^[A-Za-z]:[\\\\/]")).match(s).hasMatch())
         return defaultDataFile();
+    s.replace('\\', '/'); // a relative path of an older installation: Data\QOV_DB.mdb
     if (s.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
         s = s.left(s.size() - 4) + QStringLiteral(".db");
     if (QDir::isRelativePath(s)) s = AppFile(s);

@@ -37,8 +37,8 @@ enum class DbEngine
 };
 DbEngine EngineOfProvider(const QString& provider);
 // Where an SQLite DataSource points: the default file when empty, relative
-// paths inside the program folder, an Access file name (.mdb) as the SQLite
-// file of the same name (.db).
+// paths inside the program folder (Windows separators read as '/'), an
+// Access file name (.mdb) as the SQLite file of the same name (.db).
 QString SqliteFileOf(const QString& dataSource);
 
 // The file the two routines read and write: MAIN.INI in the program folder.

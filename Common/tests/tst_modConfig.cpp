@@ -147,6 +147,8 @@ void tst_modConfig::sqliteFiles_data()
                                                    << "Data/QOV_DB.db";
     QTest::newRow("Access file name") << "Data/Shop.MDB"
                                       << "Data/Shop.db";
+    QTest::newRow("Windows relative path") << "Data\\Shop.mdb"
+                                           << "Data/Shop.db";
     QTest::newRow("relative") << "Data/x.db"
                               << "Data/x.db";
     QTest::newRow("absolute") << "/srv/qov/pos.db"

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void cleanup();
 
     void startUpOrder();
+    void startsOnEitherEngine_data();
+    void startsOnEitherEngine();
     void connectionFailure_data();
     void connectionFailure();
     void secondInstanceEndsBeforeReadingAnything();
@@ -144,6 +146,45 @@ void tst_modMain::startUpOrder()
     QCOMPARE(forms.size(), 1);
     QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
     QVERIFY(forms[0]->isVisible());
+}
+
+void tst_modMain::startsOnEitherEngine_data()
+{
+    TestDb::addEngineRows();
+}
+
+void tst_modMain::startsOnEitherEngine()
+{
+    QFETCH(QString, engine);
+    IniFile ini(MainIniPath());
+    if (engine == "postgres") {
+        QString name;
+        {
+            QSqlDatabase scratch = TestDb::open(engine, "touchmain");
+            name = scratch.databaseName();
+            scratch.close();
+        }
+        QVERIFY(ini.write("Connection", "Provider", "SQLOLEDB.1")); // the server provider of older files
+        QVERIFY(ini.write("Connection", "DataSource",
+                          qEnvironmentVariable("QOV_TEST_PG_HOST") + ':' +
+                              qEnvironmentVariable("QOV_TEST_PG_PORT")));
+        QVERIFY(ini.write("Connection", "InitialCatalog", name));
+        QVERIFY(ini.write("Connection", "UserID", qEnvironmentVariable("QOV_TEST_PG_USER", "qov")));
+    } else {
+        QVERIFY(ini.write("Connection", "Provider", "Microsoft.Jet.OLEDB.4.0")); // the Access provider
+        QVERIFY(ini.write("Connection", "DataSource", "Data\\QOV_DB.mdb"));
+    }
+    QCOMPARE(Main(), MainResult::Running);
+    QVERIFY2(StartupSteps() == expectedSteps(), qPrintable(StartupSteps().join(',')));
+    QCOMPARE(gConnection.driverName(), engine == "postgres" ? QString("QPSQL") : QString("QSQLITE"));
+    if (engine == "sqlite") // the Access file of an older installation names the SQLite file
+        QCOMPARE(gConnection.databaseName(), QDir(m_dir->path()).filePath("Data/QOV_DB.db"));
+    bool fromServer = false;
+    GetSystemDate(&fromServer);
+    QVERIFY(fromServer);
+    // The values stay as the operator wrote them.
+    QCOMPARE(IniFile(MainIniPath()).read("Connection", "Provider"),
+             engine == "postgres" ? QString("SQLOLEDB.1") : QString("Microsoft.Jet.OLEDB.4.0"));
 }
 
 void tst_modMain::connectionFailure_data()
