@@ -256,7 +256,11 @@ SpawnResult SpawnArgs(const QStringList& args, const QString& workDir, const QSt
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&fa);
     posix_spawnattr_init(&attr);
+    // Like a program started without a console: nothing to read, output
+    // dropped, and no hold on the terminal or pipe of whoever started us.
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     const QByteArray dir = QFile::encodeName(workDir);
     if (useDir) posix_spawn_file_actions_addchdir_np(&fa, dir.constData());
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);

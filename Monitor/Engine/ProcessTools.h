@@ -92,8 +92,8 @@ struct SpawnResult
 // folder, then in workDir, then left to PATH; anything with a slash stays.
 QString ResolveProgram(const QString& program, const QString& workDir, const QString& programDir);
 
-// Starts a command line without a shell, in a session of its own, with stdin
-// on /dev/null. workDir is made current in the child only, when it is a
+// Starts a command line without a shell, in a session of its own, with its
+// standard input and output on /dev/null. workDir is made current in the child only, when it is a
 // usable folder; otherwise the child starts in the watchdog's folder.
 SpawnResult SpawnProgram(const QString& commandLine, const QString& workDir, const QString& programDir);
 // The same with the program and its arguments given apart.

@@ -2,6 +2,7 @@
 
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,9 +31,17 @@ void CommandServer::onNewConnection()
         const bool known =
             ::getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
         if (!known || !WardexChannel::peerAllowed(cred.uid, ::geteuid())) {
-            s->write("ERR access denied\n");
-            s->flush();
-            s->disconnectFromServer();
+            // Answered once the request is in, so the refusal is not lost to
+            // a peer still writing; a peer that never writes is cut off.
+            const auto refuse = [s] {
+                s->readAll();
+                s->write("ERR access denied\n");
+                s->flush();
+                s->disconnectFromServer();
+            };
+            connect(s, &QLocalSocket::readyRead, s, refuse);
+            QTimer::singleShot(kRefusalWaitMs, s, [s] { s->disconnectFromServer(); });
+            if (s->bytesAvailable() > 0) refuse();
             continue;
         }
         connect(s, &QLocalSocket::readyRead, this, [this, s] { onReadyRead(s); });

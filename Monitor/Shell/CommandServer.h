@@ -17,6 +17,7 @@ class CommandServer : public QObject
 public:
     using Handler = std::function<void(const WardexChannel::Message&)>;
     static constexpr int kMaxLine = 1024;
+    static constexpr int kRefusalWaitMs = 5000;
 
     explicit CommandServer(Handler handler, QObject* parent = nullptr);
 
