@@ -234,7 +234,7 @@ bool BusinessCore::cachedControl(int number)
 QString BusinessCore::localPrinter()
 {
     // Setting 1101 names this station's printer: a printer's ID or name.
-    const QString name = setting.GetSetting(1101).trimmed();
+    const QString name = cachedSetting(1101, QString()).trimmed();
     QSqlQuery q(db);
     if (name.isEmpty()) {
         if (run(q, QStringLiteral("SELECT SettingValue FROM prn_Setting WHERE SettingName = ?"),

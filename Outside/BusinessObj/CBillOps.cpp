@@ -509,30 +509,26 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
     const QString which =
         kind == TicketKind::Kitchen ? QStringLiteral("IsSubBill = 0") : QStringLiteral("IsSubBill <> 0");
     if (!c.run(q,
-               QStringLiteral("SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1) FROM bi_TempBillItem i "
-                              "LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID WHERE i.BillID = ? AND %1 "
-                              "ORDER BY i.BillItemID")
+               QStringLiteral(
+                   "SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
+                   "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
+                   "WHERE i.BillID = ? AND %1 ORDER BY i.BillItemID")
                    .arg(which),
                {billID}))
         return;
-    QStringList all, kitchen;
+    // Lines that never go to a kitchen count as split too; only what is
+    // left of a line is printed, and only what waits is hurried or held.
+    QStringList all, printed, open;
     while (q.next()) {
-        all << q.value(0).toString();
-        if (q.value(1).toInt() != 0) kitchen << q.value(0).toString();
+        const QString id = q.value(0).toString();
+        const Currency left = Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3));
+        all << id;
+        if (q.value(1).toInt() == 0) continue;
+        if (left > Currency()) printed << id;
+        if (left - Currency::fromVariant(q.value(4)) > Currency()) open << id;
     }
     q.finish();
     if (kind == TicketKind::Kitchen) {
-        // Lines that never go to a kitchen count as split too.
-        QStringList printed;
-        for (const QString& id : kitchen) {
-            QSqlQuery r(c.db);
-            if (c.run(r,
-                      QStringLiteral(
-                          "SELECT MenuAmount - CancelAmount FROM bi_TempBillItem WHERE BillItemID = ?"),
-                      {id}) &&
-                r.next() && Currency::fromVariant(r.value(0)) > Currency())
-                printed << id;
-        }
         if (!c.queueKitchen(QStringLiteral("分单"), billID, printed, w.who, TicketKind::Kitchen, true))
             return;
         if (!all.isEmpty() &&
@@ -543,16 +539,6 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
             return;
     } else {
         const int state = kind == TicketKind::HurryAll ? 3 : 5;
-        QStringList open;
-        for (const QString& id : kitchen) {
-            QSqlQuery r(c.db);
-            if (c.run(r,
-                      QStringLiteral("SELECT MenuAmount - CancelAmount - OnTableAmount FROM bi_TempBillItem "
-                                     "WHERE BillItemID = ?"),
-                      {id}) &&
-                r.next() && Currency::fromVariant(r.value(0)) > Currency())
-                open << id;
-        }
         if (open.isEmpty()) {
             c.fail(QStringLiteral("no line waits for the kitchen"));
             return;

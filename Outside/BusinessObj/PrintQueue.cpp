@@ -10,39 +10,57 @@
 #include <QStringEncoder>
 #include <QTcpSocket>
 
+void PrintQueue::setDatabase(const QSqlDatabase& db)
+{
+    m_jobInsert.reset();
+    m_lineInsert.reset();
+    m_db = db;
+}
+
 qint64 PrintQueue::queue(int kind, const QString& billID, const QString& printerID, const QString& title,
                          const QList<PrintLine>& lines, const QString& userID, QString* error)
 {
-    QSqlQuery q(m_db);
-    if (!BusinessData::exec(
-            q,
-            QStringLiteral("INSERT INTO prn_PrintJob (JobKind, BillID, PrinterID, Title, State, Tries, "
-                           "CreateUserID, CreateTime, Copies) VALUES (?, ?, ?, ?, 0, 0, ?, %1, 1) "
-                           "RETURNING JobID")
-                .arg(SqlDialect::nowExpression(m_db)),
-            {kind, billID, printerID, title, userID}, error) ||
-        !q.next()) {
-        if (error && error->isEmpty()) *error = QStringLiteral("print job not written");
-        return 0;
+    auto fail = [&](const QSqlQuery& q) {
+        if (error)
+            *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("print job not written");
+        return qint64(0);
+    };
+    if (!m_jobInsert) {
+        m_jobInsert = std::make_unique<QSqlQuery>(m_db);
+        m_lineInsert = std::make_unique<QSqlQuery>(m_db);
+        const bool prepared =
+            m_jobInsert->prepare(
+                QStringLiteral("INSERT INTO prn_PrintJob (JobKind, BillID, PrinterID, Title, State, "
+                               "Tries, CreateUserID, CreateTime, Copies) VALUES (?, ?, ?, ?, 0, 0, ?, "
+                               "%1, 1) RETURNING JobID")
+                    .arg(SqlDialect::nowExpression(m_db))) &&
+            m_lineInsert->prepare(QStringLiteral(
+                "INSERT INTO prn_PrintJobItem (JobID, LineNo, LineText, Style) VALUES (?, ?, ?, ?)"));
+        if (!prepared) {
+            if (error)
+                *error = m_jobInsert->lastError().isValid() ? m_jobInsert->lastError().text()
+                                                            : m_lineInsert->lastError().text();
+            m_jobInsert.reset();
+            m_lineInsert.reset();
+            return 0;
+        }
     }
-    const qint64 jobID = q.value(0).toLongLong();
-    q.finish();
-    QSqlQuery line(m_db);
-    if (!line.prepare(QStringLiteral(
-            "INSERT INTO prn_PrintJobItem (JobID, LineNo, LineText, Style) VALUES (?, ?, ?, ?)"))) {
-        if (error) *error = line.lastError().text();
-        return 0;
-    }
+    QSqlQuery& job = *m_jobInsert;
+    const QVariantList v{kind, billID, printerID, title, userID};
+    for (int i = 0; i < v.size(); ++i)
+        job.bindValue(i, v[i]);
+    if (!job.exec() || !job.next()) return fail(job);
+    const qint64 jobID = job.value(0).toLongLong();
+    job.finish();
+    QSqlQuery& line = *m_lineInsert;
     for (int i = 0; i < lines.size(); ++i) {
         line.bindValue(0, jobID);
         line.bindValue(1, i + 1);
         line.bindValue(2, lines[i].text);
         line.bindValue(3, lines[i].style);
-        if (!line.exec()) {
-            if (error) *error = line.lastError().text();
-            return 0;
-        }
+        if (!line.exec()) return fail(line);
     }
+    line.finish();
     m_queued << jobID;
     return jobID;
 }

@@ -10,7 +10,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+
+#include <memory>
 
 struct PrintLine
 {
@@ -43,7 +46,7 @@ public:
     };
 
     PrintQueue() = default;
-    void setDatabase(const QSqlDatabase& db) { m_db = db; }
+    void setDatabase(const QSqlDatabase& db);
     // How long a network printer may take to answer.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
@@ -69,6 +72,8 @@ private:
     bool sendJob(qint64 jobID, bool again, QString* error);
 
     QSqlDatabase m_db;
+    // The two inserts of every ticket, prepared once per connection.
+    std::unique_ptr<QSqlQuery> m_jobInsert, m_lineInsert;
     QList<qint64> m_queued;
     int m_timeoutMs = 2000;
 };
