@@ -50,6 +50,46 @@ private Q_SLOTS:
         ModalAnswerer::clear();
     }
 
+    // The form timer's own rules on test time.
+    void timerRules_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QList<int>>("steps"); // advance by each, counting fires after each
+        QTest::addColumn<QList<int>>("fired");
+        QTest::newRow("fires every interval")
+            << 1000 << QList<int>{999, 1, 1000, 2500} << QList<int>{0, 1, 2, 4};
+        QTest::newRow("interval 0 never fires") << 0 << QList<int>{1000000} << QList<int>{0};
+        QTest::newRow("one big step fires each due time") << 300 << QList<int>{1000} << QList<int>{3};
+    }
+    void timerRules()
+    {
+        QFETCH(int, interval);
+        QFETCH(QList<int>, steps);
+        QFETCH(QList<int>, fired);
+        TouchTimer t;
+        int count = 0;
+        connect(&t, &TouchTimer::Timer, [&] { ++count; });
+        t.setInterval(interval);
+        t.setEnabled(true);
+        for (int i = 0; i < steps.size(); ++i) {
+            TouchTimer::advance(steps[i]);
+            QCOMPARE(count, fired[i]);
+        }
+        // Off, then on: the whole interval again.
+        if (interval > 0) {
+            TouchTimer::advance(interval - 1);
+            const int before = count;
+            t.restart();
+            TouchTimer::advance(interval - 1);
+            QCOMPARE(count, before);
+            TouchTimer::advance(1);
+            QCOMPARE(count, before + 1);
+            t.setEnabled(false);
+            TouchTimer::advance(10 * interval);
+            QCOMPARE(count, before + 1);
+        }
+    }
+
     void countdown_data()
     {
         QTest::addColumn<bool>("confirm");
