@@ -33,6 +33,21 @@ private:
 // cmdCancel, the title lblCaption and the prompt lblInfo. A member dialog
 // says what its fields are, builds itself with buildFields() and load(),
 // and supplies its OK action; ShowMe-style members call showModal().
+//
+//   class frmCookwayAmount : public cKeypadDialog {
+//   public:
+//       frmCookwayAmount() : cKeypadDialog("frmCookwayAmount", QApplication::activeWindow()) {
+//           mAllowPoint = true;
+//           buildFields({{"数量:", 8, false}}, "请输入数量", "");
+//           load(HelpTopics::Special);
+//       }
+//       static bool ShowMe(Currency& amount);   // fill, showModal(), read the field
+//   protected:
+//       void cmdOK_Click() override { /* checks; lblInfo on failure */ closeOK(); }
+//   };
+//
+// Dialogs are made per showing (on the heap, deleted after) so every use
+// starts from the load sequence with empty fields.
 class cKeypadDialog : public QDialog
 {
     Q_OBJECT
