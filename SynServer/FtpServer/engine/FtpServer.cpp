@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 FtpServer::FtpServer(QObject* parent) : QObject(parent), m_log(new FtpLog) {}
 
 FtpServer::~FtpServer()
@@ -121,6 +123,10 @@ void FtpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_listener ? m_listener->nextPendingConnection() : nullptr) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // Clients send ABOR (or the Telnet Synch before it) as urgent data:
+        // keep it in the command stream.
+        const int one = 1;
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
         auto* session = new FtpSession(this, socket);
         m_sessions << session;
         connect(session, &FtpSession::closed, this, [this](FtpSession* s) {

@@ -45,19 +45,19 @@ QHostAddress peerOf(qintptr fd)
     return QHostAddress(reinterpret_cast<sockaddr*>(&ss));
 }
 
-// Strips Telnet commands (IAC IP, IAC DM sent before ABOR); IAC IAC is 0xFF.
+// Strips Telnet commands (IAC IP before ABOR; the Data Mark comes out of band
+// and may be missing from the stream). IAC IAC stands for 0xFF.
 QByteArray stripTelnet(const QByteArray& line)
 {
     if (!line.contains('\xff')) return line;
     QByteArray out;
     for (int i = 0; i < line.size(); ++i) {
-        if (uchar(line[i]) == 0xFF) {
-            if (i + 1 < line.size() && uchar(line[i + 1]) == 0xFF) out += '\xff';
-            ++i;
+        if (uchar(line[i]) != 0xFF) {
+            out += line[i];
             continue;
         }
-        if (uchar(line[i]) == 0xF2) continue; // a stray Data Mark
-        out += line[i];
+        if (i + 1 < line.size() && uchar(line[i + 1]) == 0xFF) out += '\xff';
+        if (i + 1 < line.size() && uchar(line[i + 1]) >= 0xF0) ++i;
     }
     return out;
 }

@@ -48,6 +48,17 @@ def run(op):
         return f.sendcmd("MKD " + args[0])
     if kind == "rename":
         return f.rename(args[0], args[1])
+    if kind == "abort-download":
+        # Starts a download, reads a little, then aborts it (Telnet IP, ABOR).
+        f.voidcmd("TYPE I")
+        conn = f.transfercmd("RETR " + args[0])
+        conn.recv(65536)
+        resp = f.abort()
+        conn.close()
+        return resp
+    if kind == "reply":
+        # One more reply (ABOR answers twice: the transfer, then itself).
+        return f.getresp()
     if kind == "quit":
         return f.quit()
     if kind == "wait":

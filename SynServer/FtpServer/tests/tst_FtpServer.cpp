@@ -4,6 +4,7 @@
 #include "FtpPassword.h"
 #include "FtpServer.h"
 #include "FtpSession.h"
+#include "FtpTestClient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,13 +12,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+using namespace FtpTestClient;
 
 namespace {
 const QString kUser = QStringLiteral("Branch");
@@ -43,14 +48,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QJsonArray ops(std::initializer_list<QStringList> list)
-{
-    QJsonArray a;
-    for (const QStringList& op : list)
-        a.append(QJsonArray::fromStringList(op));
-    return a;
 }
 
 // The served site, the engine and the rules, fresh for every test.
@@ -96,16 +93,6 @@ struct Site
     }
 };
 
-QString python()
-{
-    // The interpreter itself: a version-manager shim adds a second per start.
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : python();
-}
-
-QString driver()
-{
-    return qEnvironmentVariable("QOV_SOURCE_DIR") + QStringLiteral("/SynServer/FtpServer/tests/ftpdrive.py");
-}
 } // namespace
 
 class tst_FtpServer : public QObject
@@ -114,27 +101,9 @@ class tst_FtpServer : public QObject
 
     std::unique_ptr<Site> m_site;
 
-    // Runs one ftplib client to its end while the engine keeps serving.
     QStringList ftplib(const QJsonArray& operations, bool passive = true)
     {
-        QJsonObject cfg{{"port", int(m_site->server.LocalPort())}, {"passive", passive}, {"ops", operations}};
-        QProcess p;
-        p.start(python(), {driver(), QString::fromUtf8(QJsonDocument(cfg).toJson())});
-        waitFinished(p);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (!err.isEmpty()) qWarning().noquote() << err;
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    static void waitFinished(QProcess& p, int ms = 60000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QTest::qWait(5);
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-        }
+        return FtpTestClient::run(m_site->server.LocalPort(), operations, passive);
     }
 
     // curl with the given arguments; returns its exit code.
@@ -488,10 +457,8 @@ private Q_SLOTS:
     void stopDuringUploadLeavesNoPackage()
     {
         QProcess p;
-        QJsonObject cfg{
-            {"port", int(m_site->server.LocalPort())},
-            {"ops", ops({{"login", kUser, kPassword}, {"put", "/dev/zero", "ForUpload/zero.pkg"}})}};
-        p.start(python(), {driver(), QString::fromUtf8(QJsonDocument(cfg).toJson())});
+        start(p, m_site->server.LocalPort(),
+              ops({{"login", kUser, kPassword}, {"put", "/dev/zero", "ForUpload/zero.pkg"}}));
         QTRY_VERIFY_WITH_TIMEOUT(m_site->leftovers("ForUpload").size() == 1, 20000);
         m_site->server.Stop();
         QVERIFY(m_site->leftovers("ForUpload").isEmpty());
@@ -509,20 +476,18 @@ private Q_SLOTS:
             payloads << randomBytes(400'000 + i);
             QVERIFY(writeFile(localFile(QStringLiteral("up%1").arg(i)), payloads.last()));
             const QString name = QStringLiteral("ForUpload/分店%1.pkg").arg(i);
-            QJsonObject cfg{{"port", int(m_site->server.LocalPort())},
-                            {"passive", i % 2 == 0},
-                            {"ops", ops({{"login", kUser, kPassword},
-                                         {"put", localFile(QStringLiteral("up%1").arg(i)), name},
-                                         {"get", name, localFile(QStringLiteral("down%1").arg(i))},
-                                         {"quit"}})}};
             procs.push_back(std::make_unique<QProcess>());
-            procs.back()->start(python(), {driver(), QString::fromUtf8(QJsonDocument(cfg).toJson())});
+            start(*procs.back(), m_site->server.LocalPort(),
+                  ops({{"login", kUser, kPassword},
+                       {"put", localFile(QStringLiteral("up%1").arg(i)), name},
+                       {"get", name, localFile(QStringLiteral("down%1").arg(i))},
+                       {"quit"}}),
+                  i % 2 == 0);
         }
         for (auto& p : procs)
             waitFinished(*p);
         for (int i = 0; i < kClients; ++i) {
-            const QStringList out =
-                QString::fromUtf8(procs[i]->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            const QStringList out = output(*procs[i]);
             QCOMPARE(out.value(2), QStringLiteral("ok 226 Transfer complete."));
             QCOMPARE(out.value(3), QStringLiteral("ok 226 Transfer complete."));
             QCOMPARE(readFile(m_site->path(QStringLiteral("ForUpload/分店%1.pkg").arg(i))), payloads[i]);
@@ -533,12 +498,9 @@ private Q_SLOTS:
 
     void sessionsListAndPause()
     {
-        QJsonObject cfg{{"port", int(m_site->server.LocalPort())},
-                        {"ops", ops({{"login", kUser, kPassword}, {"wait"}})}};
-        const QString json = QString::fromUtf8(QJsonDocument(cfg).toJson());
         QProcess a, b;
-        a.start(python(), {driver(), json});
-        b.start(python(), {driver(), json});
+        for (QProcess* p : {&a, &b})
+            start(*p, m_site->server.LocalPort(), ops({{"login", kUser, kPassword}, {"wait"}}));
         QTRY_COMPARE_WITH_TIMEOUT(m_site->server.Sessions().size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
             m_site->server.Sessions()[0]->isLoggedIn() && m_site->server.Sessions()[1]->isLoggedIn(), 20000);
@@ -651,6 +613,66 @@ private Q_SLOTS:
         const QStringList out = rawSession({command + "\r\n"});
         QCOMPARE(out.value(0), QStringLiteral("220 欢迎使用总部FTP"));
         QCOMPARE(out.value(1), reply);
+    }
+
+    // ABOR in the middle of a download: the transfer ends with 426, ABOR gets
+    // 226, and the session goes on.
+    void abortDuringDownload()
+    {
+        const QByteArray data = randomBytes(24'000'000);
+        QVERIFY(writeFile(m_site->path("ForDownload/BR01/big.pkg"), data));
+        const QStringList out = ftplib(ops({{"login", kUser, kPassword},
+                                            {"abort-download", "ForDownload/BR01/big.pkg"},
+                                            {"reply"},
+                                            {"cmd", "NOOP"},
+                                            {"cmd", "SIZE ForDownload/BR01/big.pkg"}}));
+        QCOMPARE(out.size(), 6);
+        QCOMPARE(out[2], QStringLiteral("ok 426 Connection closed; transfer aborted."));
+        QCOMPARE(out[3], QStringLiteral("ok 226 ABOR successful."));
+        QCOMPARE(out[4], QStringLiteral("ok 200 NOOP ok."));
+        QCOMPARE(out[5], QStringLiteral("ok 213 24000000"));
+        QVERIFY(m_site->transfers.isEmpty()); // no completed transfer recorded
+    }
+
+    void passivePortRange()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        m_site->server.PassivePortMin = port;
+        m_site->server.PassivePortMax = port;
+        m_site->server.PassiveAddress = QStringLiteral("203.0.113.7"); // not for a client on this machine
+        const QString expected =
+            QStringLiteral("227 Entering Passive Mode (127,0,0,1,%1,%2).").arg(port >> 8).arg(port & 0xFF);
+        // The one port of the range is taken: no passive connection.
+        QStringList out = rawSession({"USER branch\r\n", "PASS " + kPassword.toUtf8() + "\r\n", "PASV\r\n"});
+        QCOMPARE(out.value(3), QStringLiteral("425 Cannot open passive connection."));
+        probe.close();
+        out = rawSession({"USER branch\r\n", "PASS " + kPassword.toUtf8() + "\r\n", "PASV\r\n"});
+        QCOMPARE(out.value(3), expected);
+        QVERIFY(writeFile(m_site->path("ForDownload/BR01/a.pkg"), "range"));
+        out =
+            ftplib(ops({{"login", kUser, kPassword}, {"get", "ForDownload/BR01/a.pkg", localFile("down")}}));
+        QCOMPARE(out.value(2), QStringLiteral("ok 226 Transfer complete."));
+        QCOMPARE(readFile(localFile("down")), QByteArray("range"));
+    }
+
+    // A client reaching the office from elsewhere is told the outside address.
+    void passiveAddressAnnounced()
+    {
+        QString lan;
+        for (const QHostAddress& a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) lan = a.toString();
+        if (lan.isEmpty()) QSKIP("this machine has no address besides the loopback");
+        m_site->server.PassiveAddress = QStringLiteral("203.0.113.7");
+        QVERIFY(m_site->server.Listen(m_site->root, 0, lan));
+        QTcpSocket sock;
+        sock.connectToHost(QHostAddress(lan), m_site->server.LocalPort());
+        QVERIFY(sock.waitForConnected(5000));
+        QByteArray got;
+        sock.write("USER branch\r\nPASS " + kPassword.toUtf8() + "\r\nPASV\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT((got += sock.readAll()).contains("227 "), 20000);
+        QVERIFY2(got.contains("227 Entering Passive Mode (203,0,113,7,"), got.constData());
     }
 
     void featReflectsRestartSwitch()

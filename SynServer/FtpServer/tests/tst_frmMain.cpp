@@ -5,6 +5,7 @@
 #include "frmMain.h"
 #include "FtpPassword.h"
 #include "FtpServer.h"
+#include "FtpTestClient.h"
 #include "IniFile.h"
 #include "ModalAnswerer.h"
 #include "modMessage.h"
@@ -42,11 +43,6 @@ ModalAnswerer::Action press(QMessageBox::StandardButton which)
     };
 }
 
-QString python()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
-}
 } // namespace
 
 class tst_frmMain : public QObject
@@ -81,14 +77,7 @@ class tst_frmMain : public QObject
         QJsonArray ops{QJsonArray{"login", user, password}};
         for (const QString& e : extra)
             ops.append(QJsonArray::fromStringList(e.split('|')));
-        const QJsonObject cfg{{"port", int(m_form->server()->LocalPort())}, {"ops", ops}};
-        QProcess p;
-        p.start(python(), {qEnvironmentVariable("QOV_SOURCE_DIR") + "/SynServer/FtpServer/tests/ftpdrive.py",
-                           QString::fromUtf8(QJsonDocument(cfg).toJson())});
-        QDeadlineTimer deadline(30000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QTest::qWait(5);
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return FtpTestClient::run(m_form->server()->LocalPort(), ops);
     }
 
 private Q_SLOTS:
