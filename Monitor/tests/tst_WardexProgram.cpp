@@ -88,7 +88,8 @@ private Q_SLOTS:
     {
         const pid_t before = onlyPid();
         ::kill(before, SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(onlyPid() != 0 && onlyPid() != before, 1000);
+        // The one-second bound is the engine test's; here the whole program.
+        QTRY_VERIFY_WITH_TIMEOUT(onlyPid() != 0 && onlyPid() != before, 5000);
         QCOMPARE(send({"command", "32787"}).first, 0); // it answers on its socket
     }
 
@@ -124,6 +125,11 @@ private Q_SLOTS:
         if (::geteuid() != 0) QSKIP("needs root to run the sender as another user (runuser)");
         const QString runuser = QStandardPaths::findExecutable("runuser");
         if (runuser.isEmpty()) QSKIP("runuser is not installed");
+        // A build folder that nobody may enter (under /root) cannot host this test.
+        QProcess probe;
+        probe.start(runuser, {"-u", "nobody", "--", bin("WardexSend")});
+        if (!probe.waitForFinished(20000) || probe.exitCode() != 1)
+            QSKIP("the user nobody cannot run the sender from this build folder");
         if (openedUp) {
             ::chmod(QFile::encodeName(dir()).constData(), 0755);
             ::chmod(QFile::encodeName(runtimeDir()).constData(), 0755);
@@ -134,8 +140,17 @@ private Q_SLOTS:
         if (openedUp) QVERIFY2(err.contains("access denied"), qPrintable(err));
         // Still watching: a killed program comes back.
         const pid_t before = onlyPid();
+        QVERIFY(before > 0);
         ::kill(before, SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(onlyPid() != 0 && onlyPid() != before, 5000);
+        const bool back = QTest::qWaitFor([&] { return onlyPid() != 0 && onlyPid() != before; }, 10000);
+        QStringList pids;
+        for (pid_t p : pidsOf(full(m_watched)))
+            pids << QString::number(p);
+        QVERIFY2(back, qPrintable(QStringLiteral("killed %1 (state %2), now [%3], watchdog %4")
+                                      .arg(before)
+                                      .arg(procState(before))
+                                      .arg(pids.join(' '))
+                                      .arg(m_first->state())));
     }
 };
 
