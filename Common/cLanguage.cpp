@@ -79,9 +79,12 @@ QString cLanguage::getValue(const QString& key, const QString& property, const Q
         Default = def;
         return Value();
     }
+    // A line break is stored as "//" whichever convention the caller wrote
+    // it in: dropping a lone line feed would lose the break.
     QString d = def;
-    d.replace(QStringLiteral("\r"), QStringLiteral("//"));
-    d.remove('\n');
+    d.replace(QStringLiteral("\r\n"), QStringLiteral("//"));
+    d.replace('\r', QStringLiteral("//"));
+    d.replace('\n', QStringLiteral("//"));
     d.replace(' ', QStringLiteral("{}"));
     Default = d;
     QString v = Value();

@@ -8,7 +8,7 @@ bash scripts/install-deps.sh
 BUILD=${QOV_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja
 # Only what the touch program needs: the program and its folder.
-cmake --build "$BUILD" -j "$(nproc)" --target qovTouchApp qovSite
+cmake --build "$BUILD" -j "$(nproc)" --target qovTouchApp qovSite qovDemoData
 
 # The program folder: binaries, MAIN.INI, Data/, Languages/, Background/,
 # display/ and COLOR.INI, all laid out by the build.
@@ -19,13 +19,8 @@ DB="$PROGRAM_DIR/Data/QOV_DB.db"
 # already holds data.
 if [ ! -e "$DB" ]; then
   LOADER="$PWD/$BUILD/tools/qovDemoData"
-  if [ -x "$LOADER" ]; then
-    "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql"
-  else
-    # TODO(lead): connect the demo-data loader here once it is built (and
-    # add its target to the build line above).
-    echo "note: no demo-data loader in this build; the touch program starts on an empty database" >&2
-  fi
+  mkdir -p "$PROGRAM_DIR/Data"
+  "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql"
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -61,6 +61,8 @@ void tst_cLanguage::withoutFileDefaultsComeBack_data()
                                                    << "line 1\nline 2";
     QTest::newRow("lone carriage return") << "a\rb"
                                           << "a\nb";
+    QTest::newRow("lone line feed") << "a\nb"
+                                    << "a\nb";
     QTest::newRow("empty") << ""
                            << "";
 }
@@ -74,7 +76,7 @@ void tst_cLanguage::withoutFileDefaultsComeBack()
     QCOMPARE(lang.getValue("Msg_Test", "", def), expected);
     // The default was stored escaped, and a second lookup finds it.
     QString stored = def;
-    stored.replace("\r", "//").remove('\n').replace(" ", "{}");
+    stored.replace("\r\n", "//").replace("\r", "//").replace("\n", "//").replace(" ", "{}");
     QCOMPARE(lang.Value(), stored);
     QCOMPARE(lang.getValue("Msg_Test", "", "another default"), expected);
 }
