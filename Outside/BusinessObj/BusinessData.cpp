@@ -1,10 +1,8 @@
 #include "BusinessData.h"
 
-#include "Schema.h"
+#include "SchemaRecord.h"
 
 #include <QAtomicInt>
-#include <QHash>
-#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -12,50 +10,9 @@
 
 namespace BusinessData {
 
-namespace {
-
-FieldType fieldType(const QString& type)
-{
-    if (type == QLatin1String("int") || type == QLatin1String("state")) return FieldType::Int;
-    if (type == QLatin1String("serial")) return FieldType::Int64;
-    if (type == QLatin1String("money")) return FieldType::Money;
-    if (type == QLatin1String("flag")) return FieldType::Bool;
-    if (type == QLatin1String("dt")) return FieldType::DateTime;
-    return FieldType::Text;
-}
-
-RecordTable build(const QString& name)
-{
-    RecordTable t;
-    t.name = name;
-    for (const Schema::ColumnInfo& c : Schema::Columns(name)) {
-        RecordField f;
-        f.number = int(t.fields.size()) + 1;
-        f.column = c.name;
-        f.type = fieldType(c.kind);
-        f.initial =
-            RecordValue::normalise(f.type, c.defaultValue.isEmpty() ? QVariant() : QVariant(c.defaultValue));
-        if (c.kind == QLatin1String("serial")) t.autoKey = true;
-        if (c.key) t.key.push_back(f.number);
-        t.fields.push_back(f);
-    }
-    if (t.key.size() != 1) t.autoKey = false;
-    return t;
-}
-
-} // namespace
-
 const RecordTable& table(const QString& name)
 {
-    static QMutex mutex;
-    static QHash<QString, RecordTable*> tables;
-    QMutexLocker lock(&mutex);
-    auto* t = tables.value(name);
-    if (!t) {
-        t = new RecordTable(build(name));
-        tables.insert(name, t);
-    }
-    return *t;
+    return Schema::recordTable(name);
 }
 
 bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)

@@ -19,6 +19,11 @@
 
 #include <memory>
 
+#if __has_include("cMenuImage.h")
+#include "cMenuImage.h"
+#define QOV_HAS_MENU_IMAGE 1
+#endif
+
 class BusinessCore;
 class CBusiness;
 
@@ -169,6 +174,14 @@ public:
     void setUserID(const QString& userID);
     // The work station recorded on new bills.
     void setWorkStationID(const QString& id);
+
+#ifdef QOV_HAS_MENU_IMAGE
+    // A dish picture reader (the dictionary's record), as the ordering screen asks for it.
+    cMenuImage MenuImage() const
+    {
+        return cMenuImage();
+    }
+#endif
 
     // The print queue: jobs queued by committed writes are sent by
     // SendPrintJobs (call it after committing a transaction of your own).
