@@ -229,6 +229,90 @@ private Q_SLOTS:
                  Currency(110));
     }
 
+    // The callers' field numbers: lines by bill (2) and split mark (33),
+    // cooking-way lines by dish line (1), open bills by place (2, 3).
+    void fieldNumbers_data() { TestDb::addEngineRows(); }
+    void fieldNumbers()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("fields")));
+        const QString bill = f.open(QStringLiteral("A01"), 2);
+        cBillItem line = BusinessFixture::item("M01", "红烧肉", 1, 20, 18);
+        line.SubItems().Add(BusinessFixture::cookway("C1", "加辣", 4, 1));
+        QCOMPARE(f.send(bill, {line}).size(), 1);
+        QVERIFY(f.db.transaction());
+        cBillItem late = BusinessFixture::item("M03", "清蒸鱼", 1, 88, 80);
+        bool ok = false;
+        f.biz->BillItemOps().AddItem(bill, late, ok);
+        QVERIFY(ok && f.db.commit());
+
+        cBillItems unsent;
+        QVERIFY(unsent.AddCondition(2, 1, bill));
+        QVERIFY(unsent.AddCondition(33, 1, false));
+        QVERIFY(unsent.Query());
+        QCOMPARE(unsent.Count(), 1);
+        QCOMPARE(unsent.Item(1)->BillItemID(), late.BillItemID());
+
+        cBillItems all;
+        all.AddCondition(2, 1, bill);
+        all.AddOrder(30, 2);
+        QVERIFY(all.Query());
+        QCOMPARE(all.Count(), 2);
+        const QString first = all.Item(2)->BillItemID();
+        cSubItems ways;
+        ways.AddCondition(1, 1, first);
+        QVERIFY(ways.Query());
+        QCOMPARE(ways.Count(), 1);
+        QCOMPARE(ways.Item(1)->Cookway(), QStringLiteral("加辣"));
+
+        cBills bills;
+        bills.AddCondition(2, 1, QStringLiteral("A01"));
+        bills.AddCondition(3, 1, 2);
+        QVERIFY(bills.Query());
+        QCOMPARE(bills.Count(), 1);
+        QCOMPARE(bills.Item(1)->BillID(), bill);
+        QCOMPARE(bills.Item(1)->TableCaption(), QStringLiteral("一号台*2"));
+    }
+
+    // The carry setting reaches the stored amount due.
+    void carryFromSetting_data() { TestDb::addEngineRows(); }
+    void carryFromSetting()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("carry")));
+        QVERIFY(f.biz->Setting().SetSetting(200, QStringLiteral("0.5")));
+        CBusiness fresh; // a new root reads the setting anew
+        fresh.Init(f.db);
+        fresh.setUserID(QStringLiteral("1001"));
+        QString bill;
+        bool ok = false;
+        fresh.TableOps().OpenTable(QStringLiteral("B01"), 0, 2, bill, QString(), ok);
+        QVERIFY(ok);
+        cBillItem line = BusinessFixture::item("M01", "红烧肉", 1, Currency::fromRaw(335000), 30); // 33.50
+        fresh.BillItemOps().AddItem(bill, line, ok);
+        QVERIFY(ok);
+        // 33.50 + 15% service 5.03 (rounded) = 38.53: the tail 0.53 reaches 0.5, so 39.
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfService FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 Currency::fromRaw(50300));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 Currency(38));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfCarry FROM bi_TempBill WHERE BillID = ?"), {bill}),
+                 Currency::fromRaw(4700));
+    }
+
+    // One operations object of each kind per root: an operator set on one
+    // fetch holds for the next.
+    void operationsObjectsAreKept()
+    {
+        CBusiness biz;
+        biz.BillOps().setUserID(QStringLiteral("9001"));
+        QCOMPARE(biz.BillOps().UserID(), QStringLiteral("9001"));
+        QCOMPARE(&biz.TableOps(), &biz.TableOps());
+        QCOMPARE(&biz.BillItemOps(), &biz.BillItemOps());
+    }
+
     void periods_data()
     {
         QTest::addColumn<QString>("time");
