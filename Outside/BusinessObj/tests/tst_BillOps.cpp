@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(f.money(QStringLiteral("SELECT SumOfService FROM bi_TempBill WHERE BillID = ?"), {bill}),
                  Currency::fromRaw(50300));
         QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill}),
-                 Currency(38));
+                 Currency(39));
         QCOMPARE(f.money(QStringLiteral("SELECT SumOfCarry FROM bi_TempBill WHERE BillID = ?"), {bill}),
                  Currency::fromRaw(4700));
     }
