@@ -77,10 +77,18 @@ inline QList<pid_t> pidsOf(const QString& exePath)
     return out;
 }
 
+// Ends every copy, including one a watchdog was starting at that moment:
+// done only after two scans in a row find none.
 inline void killAllOf(const QString& exePath)
 {
-    for (pid_t pid : pidsOf(exePath))
-        ::kill(pid, SIGKILL);
+    int quiet = 0;
+    for (int round = 0; round < 50 && quiet < 2; ++round) {
+        const QList<pid_t> pids = pidsOf(exePath);
+        quiet = pids.isEmpty() ? quiet + 1 : 0;
+        for (pid_t pid : pids)
+            ::kill(pid, SIGKILL);
+        QThread::msleep(10);
+    }
 }
 
 inline int countLines(const QString& path)
