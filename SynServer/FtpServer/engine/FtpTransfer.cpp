@@ -15,9 +15,9 @@
 #include <memory>
 
 namespace {
-constexpr size_t kReceiveBuffer = 1 << 20; // 1 MiB per read
-constexpr size_t kSendChunk = 16 << 20;    // bytes per sendfile() call
-constexpr int kStallSeconds = 300;         // a peer that stops moving is dropped
+constexpr size_t kReceiveBuffer = 256 << 10; // per read: large, yet the copy stays in the CPU cache
+constexpr size_t kSendChunk = 16 << 20;      // bytes per sendfile() call
+constexpr int kStallSeconds = 300;           // a peer that stops moving is dropped
 
 QString sysError(const char* what)
 {
