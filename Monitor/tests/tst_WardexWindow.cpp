@@ -90,20 +90,21 @@ private:
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
     }
-    QString sendRaw(const QByteArray& line)
+    // Writes raw request lines and returns the first `answers` reply lines.
+    QString sendRaw(const QByteArray& line, int answers = 1)
     {
         QLocalSocket s;
         s.connectToServer(socket());
         if (!s.waitForConnected(5000)) return "no connection";
         s.write(line);
         QByteArray reply;
-        QTest::qWaitFor(
+        const bool answered = QTest::qWaitFor(
             [&] {
                 reply += s.readAll();
-                return reply.contains('\n');
+                return reply.count('\n') >= answers;
             },
             5000);
-        return QString::fromUtf8(reply).trimmed();
+        return answered ? QString::fromUtf8(reply).trimmed() : QStringLiteral("no answer");
     }
 
 private Q_SLOTS:
@@ -421,7 +422,10 @@ private Q_SLOTS:
         QCOMPARE(m_w->engine().GetCount(), 1);
         QVERIFY(m_w->action(WardexWindow::ID_STARTMONITOR)->isChecked());
         // The connection stays usable for a good request after a bad one.
-        QCOMPARE(sendRaw("HELLO\nCOMMAND 32775\n").count('\n'), 1);
+        const QStringList both = sendRaw("HELLO\nCOMMAND 32775\n", 2).split('\n');
+        QCOMPARE(both.size(), 2);
+        QVERIFY(both[0].startsWith("ERR "));
+        QCOMPARE(both[1], QStringLiteral("0"));
         QCOMPARE(m_w->engine().GetCount(), 0);
     }
 
