@@ -179,6 +179,8 @@ ProcessHandle FindProcessByName(const QString& name, int& status, quint32 desire
     for (const ProcessInfo& p : list) {
         if (!NameMatches(name, p.exeName)) continue;
         const int fd = pidfdOpen(p.pid);
+        if (fd < 0 && errno == ESRCH)
+            continue; // ended since the scan: not a live match
         if (fd < 0) {
             status = OpenFailed;
             return {};
