@@ -2,6 +2,7 @@
 // states, the lists, the login rules as the window feeds them, and the exit
 // question. Clients are real ones over loopback.
 #include "AutostartEntry.h"
+#include "cLanguage.h"
 #include "frmMain.h"
 #include "FtpPassword.h"
 #include "FtpServer.h"
@@ -12,6 +13,7 @@
 #include "modOEM.h"
 #include "modPublic.h"
 #include "modSetting.h"
+#include "PerUserStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -109,6 +112,7 @@ private Q_SLOTS:
         QCOMPARE(ModalAnswerer::pending(), 0);
         m_form.reset();
         AutostartEntry(ProgramName()).remove();
+        PerUserStore::SaveSetting("Tavrine", "Language", "Language", "0");
     }
 
     // A first start writes every setting; the built-in password is kept
@@ -356,6 +360,51 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(m_form->state(), frmMain::Stopped);
         QVERIFY(!m_form->server()->isListening());
+    }
+
+    // The shipped language files reach the window; the tray menu entry
+    // follows the window's visibility.
+    void languages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("portLabel");
+        QTest::addColumn<QString>("hideEntry");
+        QTest::newRow("simplified") << 1 << "已经停止"
+                                    << "端口:"
+                                    << "隐藏主窗口(&H)";
+        QTest::newRow("traditional") << 2 << "已經停止"
+                                     << "連接埠:"
+                                     << "隱藏主視窗(&H)";
+        QTest::newRow("english") << 3 << "Stopped"
+                                 << "Port:"
+                                 << "&Hide main window";
+    }
+    void languages()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, status);
+        QFETCH(QString, portLabel);
+        QFETCH(QString, hideEntry);
+        const QString shipped = qEnvironmentVariable("QOV_PROGRAM_DIR") + "/Languages/qovFtpServer" +
+                                cLanguage::extensionFor(language);
+        QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+        QDir().mkpath(m_dir->filePath("Languages"));
+        QVERIFY(QFile::copy(shipped,
+                            m_dir->filePath("Languages/qovFtpServer" + cLanguage::extensionFor(language))));
+        QVERIFY(PerUserStore::SaveSetting("Tavrine", "Language", "Language", QString::number(language)));
+        InitLanguage(ProgramName());
+        ApplyEdition(FtpEdition());
+        m_form = std::make_unique<frmMain>();
+        QCOMPARE(child<QLabel>("lblStatus")->text(), status);
+        QCOMPARE(child<QLabel>("lblPort")->text(), portLabel);
+        QCOMPARE(m_form->windowTitle(), gEditionTitle);
+        m_form->ShowMe();
+        Q_EMIT m_form->trayMenu()->aboutToShow();
+        QCOMPARE(m_form->trayMenu()->actions().first()->text(), hideEntry);
+        m_form->HideMe();
+        Q_EMIT m_form->trayMenu()->aboutToShow();
+        QVERIFY(m_form->trayMenu()->actions().first()->text() != hideEntry);
     }
 
     void autoRunEntry()
