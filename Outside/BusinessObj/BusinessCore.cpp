@@ -180,8 +180,17 @@ bool BusinessCore::log(const QString& billID, const QString& itemID, const QStri
 
 bool BusinessCore::refreshTables(const QStringList& tableIDs)
 {
+    // Lock the table rows first (in one order, so two moves never wait on
+    // each other), then count: the count then sees every bill committed by
+    // a terminal that held the row before.
+    QStringList ids = tableIDs;
+    ids.sort();
+    ids.removeDuplicates();
     QSqlQuery q(db);
-    for (const QString& id : tableIDs) {
+    for (const QString& id : ids)
+        if (!run(q, QStringLiteral("UPDATE tb_Table SET TableState = TableState WHERE TableID = ?"), {id}))
+            return false;
+    for (const QString& id : ids) {
         if (!run(q,
                  QStringLiteral("UPDATE tb_Table SET TableState = (SELECT COUNT(*) FROM bi_TempBill b WHERE "
                                 "b.TableID = ?), "
