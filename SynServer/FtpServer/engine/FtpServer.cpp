@@ -42,7 +42,9 @@ bool FtpServer::Listen(const QString& rootDir, quint16 port, const QString& loca
         }
     }
     m_site = FtpSite(rootDir, ServedFolders);
-    m_log->setDirectory(LogDirectory);
+    if (!LogDirectory.trimmed().isEmpty())
+        QDir().mkpath(LogDirectory.trimmed()); // a start at log-on skips the window's folder check
+    m_log->setDirectory(LogDirectory.trimmed());
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &FtpServer::onNewConnection);
     if (!m_listener->listen(address, port)) {
