@@ -77,8 +77,14 @@ Tx::Tx(QSqlDatabase db) : m_db(db)
     m_savepoint = QStringLiteral("qov_sp%1").arg(counter.fetchAndAddRelaxed(1) + 1);
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint)) {
+        // The client library cannot always tell (a forward-only result of
+        // someone else still pending): a refused savepoint outside any
+        // transaction means the unit is ours to begin.
         m_error = q.lastError().text();
-        return;
+        q.finish();
+        if (!m_db.transaction()) return;
+        m_error.clear();
+        m_own = true;
     }
     m_state = State::Open;
 }

@@ -1,5 +1,6 @@
 // moc need not read the library headers (it stumbles on <compare>).
 #ifndef Q_MOC_RUN
+#include "BusinessData.h"
 #include "BusinessFixture.h"
 #include "PrintQueue.h"
 #endif
@@ -300,6 +301,23 @@ private Q_SLOTS:
                  Currency(39));
         QCOMPARE(f.money(QStringLiteral("SELECT SumOfCarry FROM bi_TempBill WHERE BillID = ?"), {bill}),
                  Currency::fromRaw(4700));
+    }
+
+    // A forward-only read of the program's own that is still alive on the
+    // connection does not make the library mistake it for a transaction.
+    void pendingReadOfTheCaller_data() { TestDb::addEngineRows(); }
+    void pendingReadOfTheCaller()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("pend")));
+        QSqlQuery tables(f.db);
+        tables.setForwardOnly(true);
+        QVERIFY(tables.exec(QStringLiteral("SELECT TableID FROM tb_Table ORDER BY TableID")));
+        QVERIFY(tables.next());
+        QVERIFY(!f.open(QStringLiteral("A01")).isEmpty());
+        QCOMPARE(f.count(QStringLiteral("bi_TempBill")), 1);
+        QVERIFY(!BusinessData::inTransaction(f.db) || engine == QLatin1String("postgres"));
     }
 
     // One operations object of each kind per root: an operator set on one
