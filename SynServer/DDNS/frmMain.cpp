@@ -2,43 +2,24 @@
 
 #include "modInternet.h"
 #include "modMessage.h"
-#include "modOEM.h"
 #include "modPublic.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
-template <typename T, typename... A> static T* named(const char* name, QWidget* parent, A&&... args)
-{
-    auto* w = new T(std::forward<A>(args)..., parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-frmMain::frmMain(QWidget* parent) : QWidget(parent)
+frmMain::frmMain(QWidget* parent) : TrayWindow(QStringLiteral("frmExitQuestion"), parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
-    lblCaption = named<QLabel>("lblCaption", this);
-    QFont big = lblCaption->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    lblCaption->setFont(big);
-    lblVersion = named<QLabel>("lblVersion", this);
     lblNotice =
         named<QLabel>("lblNotice", this,
                       QStringLiteral("请输入您的用户名和密码，并点击“应用”生效。如果尚未注册，请立即申请。"));
@@ -58,8 +39,6 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     cmdOK = named<QPushButton>("cmdOK", this, QStringLiteral("确定"));
     cmdCancel = named<QPushButton>("cmdCancel", this, QStringLiteral("取消"));
     cmdApply = named<QPushButton>("cmdApply", this, QStringLiteral("应用(&A)"));
-    lblOemCompany = named<QLabel>("lblOemCompany", this);
-    lblOemWebSite = named<QLabel>("lblOemWebSite", this);
 
     auto* form = new QGridLayout;
     form->addWidget(lblID, 0, 0);
@@ -92,18 +71,10 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     top->addLayout(buttons);
     top->addLayout(oem);
 
-    mnuPopupMenu = new QMenu(QStringLiteral("快捷菜单"), this);
-    mnuPopupMenu->setObjectName(QStringLiteral("mnuPopupMenu"));
-    auto action = [this](const char* name, const QString& text) {
-        QAction* a = mnuPopupMenu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    mniShowForm = action("mniShowForm", QStringLiteral("显示主窗口(&V)"));
-    mniUpdateIP = action("mniUpdateIP", QStringLiteral("更新IP地址(&U)"));
-    mniBar = mnuPopupMenu->addSeparator();
-    mniBar->setObjectName(QStringLiteral("mniBar"));
-    mniEnd = action("mniEnd", QStringLiteral("退出动态域名更新(&X)"));
+    mnuPopupMenu->setTitle(QStringLiteral("快捷菜单"));
+    mniUpdateIP = addTrayAction("mniUpdateIP", QStringLiteral("更新IP地址(&U)"));
+    mniBar = addTraySeparator("mniBar");
+    mniEnd = addTrayAction("mniEnd", QStringLiteral("退出动态域名更新(&X)"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -112,33 +83,19 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     connect(txtPSW, &QLineEdit::textChanged, this, &frmMain::markEdited);
     connect(chkShowForm, &QCheckBox::clicked, this, &frmMain::markEdited);
     connect(chkAutoRun, &QCheckBox::clicked, this, &frmMain::markEdited);
-    txtID->installEventFilter(this);
-    txtPSW->installEventFilter(this);
+    selectAllOnFocus(txtID);
+    selectAllOnFocus(txtPSW);
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApply_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
-    connect(mniShowForm, &QAction::triggered, this, &frmMain::mniShowForm_Click);
     connect(mniUpdateIP, &QAction::triggered, this, &frmMain::mniUpdateIP_Click);
     connect(mniEnd, &QAction::triggered, this, &frmMain::UnloadMe);
-    connect(mnuPopupMenu, &QMenu::aboutToShow, this, &frmMain::prepareTrayMenu);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
 
     // Window load.
     LoadLanguage();
-    setWindowTitle(AppTitle());
-    lblCaption->setText(AppTitle());
-    lblVersion->setText(m_txt.Msg_Version + QStringLiteral(" V") + QStringLiteral(QOV_VERSION));
-    lblOemCompany->setText(gEditionCompany);
-    lblOemWebSite->setText(gEditionWebSite);
-
-    m_hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    sysTray = new QSystemTrayIcon(windowIcon(), this);
-    sysTray->setToolTip(AppTitle());
-    sysTray->setContextMenu(mnuPopupMenu);
-    connect(sysTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick) mniShowForm_Click();
-    });
-    if (m_hasTray) sysTray->show();
+    ShowTitles();
+    StartTray();
 
     lblClientIP->setText(m_txt.Msg_Connecting);
     lblServerID->setText(m_txt.Msg_Updating);
@@ -159,7 +116,6 @@ void frmMain::LoadLanguage()
     auto text = [&l](const char* key, const char* def) {
         return l.getValue(QLatin1String(key), QString(), QString::fromUtf8(def));
     };
-    m_txt.Msg_Version = text("Msg_Version", "版本:");
     m_txt.Msg_Connecting = text("Msg_Connecting", "正在连接服务器");
     m_txt.Msg_Updating = text("Msg_Updating", "正在更新IP地址");
     m_txt.Msg_UpdateIP_Connecting = text("Msg_UpdateIP_Connecting", "连接中...");
@@ -170,10 +126,6 @@ void frmMain::LoadLanguage()
     m_txt.Msg_UserID_NotExist = text("Msg_UserID_NotExist", "用户尚未注册");
     m_txt.Msg_Password_Wrong = text("Msg_Password_Wrong", "或者密码错误");
     m_txt.Msg_UpdateIP_Update_Succes = text("Msg_UpdateIP_Update_Succes", "已经成功更新IP地址");
-    m_txt.Msg_HideMainForm = text("Msg_HideMainForm", "隐藏主窗口(&H)");
-    m_txt.Msg_ShowMainForm = text("Msg_ShowMainForm", "显示主窗口(&S)");
-    m_txt.Msg_Exit_Confirm_Left = text("Msg_Exit_Confirm_Left", "确定要退出");
-    m_txt.Msg_Exit_Confirm_Right = text("Msg_Exit_Confirm_Right", "吗？");
     for (QWidget* w :
          {static_cast<QWidget*>(lblNotice), static_cast<QWidget*>(lblID), static_cast<QWidget*>(lblPSW),
           static_cast<QWidget*>(lblOption), static_cast<QWidget*>(chkShowForm),
@@ -181,23 +133,13 @@ void frmMain::LoadLanguage()
           static_cast<QWidget*>(lblServer), static_cast<QWidget*>(cmdOK), static_cast<QWidget*>(cmdCancel),
           static_cast<QWidget*>(cmdApply)})
         SetCaption(l, w);
-    for (QAction* a : {mniUpdateIP, mniEnd})
-        a->setText(l.getValue(a->objectName(), QStringLiteral("Caption"), a->text()));
+    LoadTrayTexts(l);
 }
 
 void frmMain::markEdited()
 {
     m_unsaved = true;
     cmdApply->setEnabled(true);
-}
-
-bool frmMain::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, &QLineEdit::selectAll); // after the click has placed the cursor
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 void frmMain::ShowMe()
@@ -284,14 +226,6 @@ void frmMain::cmdCancel_Click()
     HideMe();
 }
 
-void frmMain::mniShowForm_Click()
-{
-    if (isVisible())
-        HideMe();
-    else
-        ShowMe();
-}
-
 void frmMain::mniUpdateIP_Click()
 {
     UpdateIP();
@@ -303,44 +237,8 @@ void frmMain::Timer1_Timer()
     if (!m_unsaved) UpdateIP();
 }
 
-void frmMain::prepareTrayMenu()
+void frmMain::shutDown()
 {
-    mniShowForm->setText(isVisible() ? m_txt.Msg_HideMainForm : m_txt.Msg_ShowMainForm);
-}
-
-void frmMain::UnloadMe()
-{
-    mbCanUnload = true;
-    QMessageBox box(QMessageBox::Question, gMsgTitle,
-                    m_txt.Msg_Exit_Confirm_Left + AppTitle() + m_txt.Msg_Exit_Confirm_Right,
-                    QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
-    box.setObjectName(QStringLiteral("frmExitQuestion"));
-    box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("cmdYes"));
-    box.button(QMessageBox::No)->setObjectName(QStringLiteral("cmdNo"));
-    if (box.exec() != QMessageBox::Yes) {
-        mbCanUnload = false;
-        return;
-    }
     SaveSettings();
     Timer1->stop();
-    sysTray->hide();
-    close();
-    Q_EMIT programEnded();
-}
-
-void frmMain::closeEvent(QCloseEvent* e)
-{
-    if (mbCanUnload) {
-        e->accept();
-        return;
-    }
-    e->ignore();
-    QTimer::singleShot(0, this, &frmMain::UnloadMe);
-}
-
-void frmMain::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && m_hasTray)
-        QTimer::singleShot(0, this, &frmMain::HideMe);
 }

@@ -4,7 +4,6 @@
 #include "modSetting.h"
 #include "VbNumber.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 QString gID;
@@ -16,8 +15,6 @@ bool gAutoRun = false;
 QString gExePath;
 QString gServer;
 int gTimeOutMs = 15000;
-
-static QString s_executable;
 
 SettingTable DDNSSettingTable()
 {
@@ -36,25 +33,9 @@ SettingTable DDNSSettingTable()
 
 const Edition& DDNSEdition()
 {
-    static const Edition e{
-        {QStringLiteral("动态域名更新"), QStringLiteral("Tavrine 餐饮管理系统"),
-         QStringLiteral("www.tavrine.example")},
-        {QStringLiteral("動態域名更新"), QStringLiteral("Tavrine 餐飲管理系統"),
-         QStringLiteral("www.tavrine.example")},
-        {QStringLiteral("Dynamic Address Updater"), QStringLiteral("Tavrine Restaurant Suite"),
-         QStringLiteral("www.tavrine.example")},
-    };
+    static const Edition e = SuiteEdition(QStringLiteral("动态域名更新"), QStringLiteral("動態域名更新"),
+                                          QStringLiteral("Dynamic Address Updater"));
     return e;
-}
-
-QString ProgramExecutable()
-{
-    return s_executable.isEmpty() ? QCoreApplication::applicationFilePath() : s_executable;
-}
-
-void SetProgramExecutable(const QString& path)
-{
-    s_executable = path;
 }
 
 static clsRegHandler runEntry()
@@ -74,7 +55,7 @@ void LoadSettings()
     gPSW = GetServiceSetting(1002);
     gIP = GetServiceSetting(1003);
     gTime = VbNumber::Val(GetServiceSetting(1004, QStringLiteral("60")));
-    gShowForm = VbNumber::Val(GetServiceSetting(1005, QStringLiteral("1"))) != 0;
+    gShowForm = GetServiceFlag(1005, QStringLiteral("1"));
     if (!(gTime >= 60)) gTime = 60;
     if (gTime > 3600) gTime = 3600;
     gServer = GetServiceSetting(1006).trimmed();
@@ -93,7 +74,7 @@ void SaveSettings()
     SetServiceSetting(1002, gPSW);
     SetServiceSetting(1003, gIP);
     SetServiceSetting(1004, VbNumber::ToText(gTime));
-    SetServiceSetting(1005, gShowForm ? QStringLiteral("1") : QStringLiteral("0"));
+    SetServiceFlag(1005, gShowForm);
     clsRegHandler reg = runEntry();
     if (gAutoRun)
         reg.setValue(gExePath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modOEM.h"
+#include "modSetting.h"
 #include "SettingInfo.h"
 
 #include <QString>
@@ -25,9 +26,6 @@ inline QString ProgramName()
 {
     return QStringLiteral("qovDDNS");
 }
-// The running executable; tests put another path here.
-QString ProgramExecutable();
-void SetProgramExecutable(const QString& path);
 
 void LoadSettings();
 void SaveSettings();

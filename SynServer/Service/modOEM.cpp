@@ -9,6 +9,14 @@ QString gEditionTitle;
 QString gEditionCompany;
 QString gEditionWebSite;
 
+Edition SuiteEdition(const QString& simplified, const QString& traditional, const QString& english)
+{
+    const QString site = QStringLiteral("www.tavrine.example");
+    return {{simplified, QStringLiteral("Tavrine 餐饮管理系统"), site},
+            {traditional, QStringLiteral("Tavrine 餐飲管理系統"), site},
+            {english, QStringLiteral("Tavrine Restaurant Suite"), site}};
+}
+
 void ApplyEdition(const Edition& edition)
 {
     const EditionTexts& t = gLanguageID == 2   ? edition.Traditional

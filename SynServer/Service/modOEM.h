@@ -18,6 +18,10 @@ struct Edition
     EditionTexts English;
 };
 
+// The edition of a program of this suite: its title in the three languages
+// with the suite's company and web-site texts.
+Edition SuiteEdition(const QString& simplified, const QString& traditional, const QString& english);
+
 extern QString gEditionTitle;
 extern QString gEditionCompany;
 extern QString gEditionWebSite;

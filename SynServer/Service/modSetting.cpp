@@ -3,12 +3,14 @@
 #include "IniFile.h"
 #include "modOEM.h"
 #include "PerUserStore.h"
+#include "VbNumber.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 static QString s_programDir;
 static SettingTable s_table;
+static QString s_executable;
 
 QString ServiceProgramDir()
 {
@@ -23,6 +25,16 @@ void SetServiceProgramDir(const QString& dir)
 QString MainIniPath()
 {
     return QDir(ServiceProgramDir()).filePath(QStringLiteral("MAIN.INI"));
+}
+
+QString ProgramExecutable()
+{
+    return s_executable.isEmpty() ? QCoreApplication::applicationFilePath() : s_executable;
+}
+
+void SetProgramExecutable(const QString& path)
+{
+    s_executable = path;
 }
 
 void SetSettingTable(const SettingTable& table)
@@ -71,4 +83,14 @@ bool SetServiceSetting(int Setting, const QString& Value)
     default:
         return false;
     }
+}
+
+bool GetServiceFlag(int Setting, const QString& Default)
+{
+    return VbNumber::Val(GetServiceSetting(Setting, Default)) != 0;
+}
+
+bool SetServiceFlag(int Setting, bool on)
+{
+    return SetServiceSetting(Setting, on ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -12,6 +12,10 @@ QString ServiceProgramDir();
 void SetServiceProgramDir(const QString& dir);
 // MAIN.INI in the program folder.
 QString MainIniPath();
+// The running executable (what "run at log-on" starts); tests put another
+// path here.
+QString ProgramExecutable();
+void SetProgramExecutable(const QString& path);
 
 void SetSettingTable(const SettingTable& table);
 // The row of a number; an unknown number gives an empty row of Kind 0.
@@ -21,3 +25,7 @@ SettingInfo GetSettingInfo(int Setting);
 QString GetServiceSetting(int Setting, const QString& Default = QString());
 // False when the store could not be written (or the Kind is unknown).
 bool SetServiceSetting(int Setting, const QString& Value);
+// An on/off setting: stored as "1" or "0", read as on when its leading
+// number is not 0.
+bool GetServiceFlag(int Setting, const QString& Default = QString());
+bool SetServiceFlag(int Setting, bool on);

@@ -5,14 +5,11 @@
 #include "FtpSession.h"
 #include "modFileSystem.h"
 #include "modMessage.h"
-#include "modOEM.h"
 #include "modPublic.h"
 #include "VbNumber.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -22,40 +19,23 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QMenu>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
-#include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
-template <typename T, typename... A> T* named(const char* name, QWidget* parent, A&&... args)
-{
-    auto* w = new T(std::forward<A>(args)..., parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
 // The transfer list lives from one stop to the next; on a server that runs
 // for months the oldest rows make room.
 constexpr int kMaxTransferRows = 5000;
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QWidget(parent)
+frmMain::frmMain(QWidget* parent) : TrayWindow(QStringLiteral("msgExit"), parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
-    lblCaption = named<QLabel>("lblCaption", this);
-    QFont big = lblCaption->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    lblCaption->setFont(big);
-    lblVersion = named<QLabel>("lblVersion", this);
     lblAddresses = named<QLabel>("lblAddresses", this, QStringLiteral("地址:"));
     cboAddresses = named<QComboBox>("cboAddresses", this);
     lblPort = named<QLabel>("lblPort", this, QStringLiteral("端口:"));
@@ -89,8 +69,6 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     lbxSessions = named<QListWidget>("lbxSessions", this);
     lblComplete = named<QLabel>("lblComplete", this, QStringLiteral("Completed Transfers:"));
     lvwComplete = named<QTreeWidget>("lvwComplete", this);
-    lblOemCompany = named<QLabel>("lblOemCompany", this);
-    lblOemWebSite = named<QLabel>("lblOemWebSite", this);
     cmdOK = named<QPushButton>("cmdOK", this, QStringLiteral("确定"));
     cmdCancel = named<QPushButton>("cmdCancel", this, QStringLiteral("取消"));
     cmdApply = named<QPushButton>("cmdApply", this, QStringLiteral("应用(&A)"));
@@ -146,21 +124,12 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     top->addLayout(buttons);
     resize(780, 460);
 
-    // The tray menu, never shown in the window.
-    mnuPopupMenu = new QMenu(this);
-    mnuPopupMenu->setObjectName(QStringLiteral("mnuPopupMenu"));
-    auto action = [this](const char* name, const QString& text) {
-        QAction* a = mnuPopupMenu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    mniShowForm = action("mniShowForm", QStringLiteral("显示主窗口(&V)"));
-    mnuPopupMenu->addSeparator()->setObjectName(QStringLiteral("mniBar1"));
-    mniStart = action("mniStart", QStringLiteral("启动服务(&S)"));
-    mniPause = action("mniPause", QStringLiteral("暂停服务(&P)"));
-    mniStop = action("mniStop", QStringLiteral("停止服务(&T)"));
-    mnuPopupMenu->addSeparator()->setObjectName(QStringLiteral("mniBar2"));
-    mniEnd = action("mniEnd", QStringLiteral("退出服务器(&X)"));
+    addTraySeparator("mniBar1");
+    mniStart = addTrayAction("mniStart", QStringLiteral("启动服务(&S)"));
+    mniPause = addTrayAction("mniPause", QStringLiteral("暂停服务(&P)"));
+    mniStop = addTrayAction("mniStop", QStringLiteral("停止服务(&T)"));
+    addTraySeparator("mniBar2");
+    mniEnd = addTrayAction("mniEnd", QStringLiteral("退出服务器(&X)"));
 
     FtpServer1 = new FtpServer(this);
     FtpServer1->setObjectName(QStringLiteral("FtpServer1"));
@@ -177,15 +146,13 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApply_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
-    connect(mniShowForm, &QAction::triggered, this, &frmMain::mniShowForm_Click);
     connect(mniStart, &QAction::triggered, this, &frmMain::cmdStart_Click);
     connect(mniPause, &QAction::triggered, this, &frmMain::cmdPause_Click);
     connect(mniStop, &QAction::triggered, this, &frmMain::cmdStop_Click);
     connect(mniEnd, &QAction::triggered, this, &frmMain::UnloadMe);
-    connect(mnuPopupMenu, &QMenu::aboutToShow, this, &frmMain::prepareTrayMenu);
     for (QLineEdit* e : {txtPort, txtRootDir, txtLogDir, txtUserName, txtPassword}) {
         connect(e, &QLineEdit::textEdited, this, &frmMain::markEdited);
-        e->installEventFilter(this);
+        selectAllOnFocus(e);
     }
     connect(cboAddresses, &QComboBox::activated, this, &frmMain::markEdited);
     for (QCheckBox* c : {chkAllowAnonymous, chkAllowRestart, chkAutoRun, chkShowForm})
@@ -193,11 +160,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
 
     // Window load.
     LoadLanguage();
-    setWindowTitle(AppTitle());
-    lblCaption->setText(AppTitle());
-    lblVersion->setText(m_txt.Msg_Version + QStringLiteral(" V") + QStringLiteral(QOV_VERSION));
-    lblOemCompany->setText(gEditionCompany);
-    lblOemWebSite->setText(gEditionWebSite);
+    ShowTitles();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
@@ -205,16 +168,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     Timer1->start();
     InitTransferList();
     SetState(Stopped);
-    m_hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (m_hasTray) {
-        sysTray = new QSystemTrayIcon(windowIcon(), this);
-        sysTray->setToolTip(AppTitle());
-        sysTray->setContextMenu(mnuPopupMenu);
-        connect(sysTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::DoubleClick) mniShowForm_Click();
-        });
-        sysTray->show();
-    }
+    StartTray();
     cmdApply->setEnabled(false);
 }
 
@@ -231,11 +185,6 @@ void frmMain::LoadLanguage()
     auto t = [&l](const char* key, const char* def) {
         return l.getValue(QLatin1String(key), QString(), QString::fromUtf8(def));
     };
-    m_txt.Msg_Version = t("Msg_Version", "版本:");
-    m_txt.Msg_HideMainForm = t("Msg_HideMainForm", "隐藏主窗口(&H)");
-    m_txt.Msg_ShowMainForm = t("Msg_ShowMainForm", "显示主窗口(&S)");
-    m_txt.Msg_Exit_Confirm_Left = t("Msg_Exit_Confirm_Left", "确定要退出");
-    m_txt.Msg_Exit_Confirm_Right = t("Msg_Exit_Confirm_Right", "吗？");
     m_txt.Msg_WelcomeMessage = t("Msg_WelcomeMessage", "欢迎使用");
     m_txt.Msg_QuitMessage = t("Msg_QuitMessage", "欢迎下次光临");
     m_txt.Msg_CheckRootDir_Fault =
@@ -255,8 +204,7 @@ void frmMain::LoadLanguage()
              lblAddresses, lblPort, lblIDnPSW, lblUserName, lblPassword, chkAllowAnonymous, lblRootDir,
              lblLogDir, chkShowForm, chkAutoRun, chkAllowRestart, cmdOK, cmdCancel, cmdApply})
         SetCaption(l, w);
-    for (QAction* a : {mniStart, mniPause, mniStop, mniEnd})
-        a->setText(l.getValue(a->objectName(), QStringLiteral("Caption"), a->text()));
+    LoadTrayTexts(l);
     txtPassword->setPlaceholderText(m_txt.Msg_Password_Unchanged);
 }
 
@@ -311,14 +259,6 @@ void frmMain::HideMe()
 void frmMain::markEdited()
 {
     cmdApply->setEnabled(true);
-}
-
-bool frmMain::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::FocusIn)
-        if (auto* edit = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, edit, &QLineEdit::selectAll);
-    return QWidget::eventFilter(watched, e);
 }
 
 void frmMain::RefreshAddresses()
@@ -522,51 +462,8 @@ void frmMain::cmdCancel_Click()
     HideMe();
 }
 
-void frmMain::mniShowForm_Click()
+void frmMain::shutDown()
 {
-    if (isVisible())
-        HideMe();
-    else
-        ShowMe();
-}
-
-void frmMain::prepareTrayMenu()
-{
-    mniShowForm->setText(isVisible() ? m_txt.Msg_HideMainForm : m_txt.Msg_ShowMainForm);
-}
-
-void frmMain::UnloadMe()
-{
-    mbCanUnload = true;
-    QMessageBox box(QMessageBox::Question, gMsgTitle,
-                    m_txt.Msg_Exit_Confirm_Left + AppTitle() + m_txt.Msg_Exit_Confirm_Right,
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("msgExit"));
-    if (box.exec() != QMessageBox::Yes) {
-        mbCanUnload = false;
-        return;
-    }
     cmdStop_Click();
     SaveSettings();
-    if (sysTray) sysTray->hide();
-    close();
-    Q_EMIT programEnded();
-}
-
-void frmMain::closeEvent(QCloseEvent* e)
-{
-    if (mbCanUnload) {
-        e->accept();
-        return;
-    }
-    // Every way out passes the exit question.
-    e->ignore();
-    QTimer::singleShot(0, this, &frmMain::UnloadMe);
-}
-
-void frmMain::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && m_hasTray)
-        QTimer::singleShot(0, this, &frmMain::HideMe);
 }

@@ -1,25 +1,22 @@
 #pragma once
 
-#include <QWidget>
+#include "TrayWindow.h"
 
 class FtpAccessRules;
 class FtpServer;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTimer;
 class QTreeWidget;
 
 // The FTP server's one window, normally hidden behind its tray icon: the
 // settings with their checks, the three server states, the open sessions and
 // the completed transfers, and the tray menu. Building it is the window load.
-class frmMain : public QWidget
+class frmMain : public TrayWindow
 {
     Q_OBJECT
 public:
@@ -33,11 +30,8 @@ public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    void ShowMe();
-    void HideMe();
-    // The exit question; on Yes the server stops, settings are saved and
-    // programEnded is sent.
-    void UnloadMe();
+    void ShowMe() override;
+    void HideMe() override;
     // Starts the engine with the program's settings; false (after the error
     // box) when it cannot listen.
     bool StartServer();
@@ -47,12 +41,6 @@ public:
 
     FtpServer* server() const { return FtpServer1; }
     FtpAccessRules* rules() const { return m_rules; }
-    QMenu* trayMenu() const { return mnuPopupMenu; }
-    bool hasTray() const { return m_hasTray; }
-    void setHasTray(bool on) { m_hasTray = on; }
-
-Q_SIGNALS:
-    void programEnded();
 
 public Q_SLOTS:
     void Timer1_Timer();
@@ -62,12 +50,10 @@ public Q_SLOTS:
     void cmdApply_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
-    void mniShowForm_Click();
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // On exit the server stops and the settings are saved.
+    void shutDown() override;
 
 private:
     void LoadLanguage();
@@ -80,10 +66,7 @@ private:
     bool checkFolder(QLineEdit* box, bool emptyAllowed, const QString& message);
     void markEdited();
     void handOverSettings();
-    void prepareTrayMenu();
 
-    QLabel* lblCaption;
-    QLabel* lblVersion;
     QLabel* lblAddresses;
     QComboBox* cboAddresses;
     QLabel* lblPort;
@@ -111,31 +94,23 @@ private:
     QListWidget* lbxSessions;
     QLabel* lblComplete;
     QTreeWidget* lvwComplete;
-    QLabel* lblOemCompany;
-    QLabel* lblOemWebSite;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
     QPushButton* cmdApply;
     QTimer* Timer1;
-    QMenu* mnuPopupMenu;
-    QAction* mniShowForm;
     QAction* mniStart;
     QAction* mniPause;
     QAction* mniStop;
     QAction* mniEnd;
-    QSystemTrayIcon* sysTray = nullptr;
     FtpServer* FtpServer1;
     FtpAccessRules* m_rules;
 
     ServerState m_state = Stopped;
-    bool mbCanUnload = false;
-    bool m_hasTray = false;
 
     struct Texts
     {
-        QString Msg_Version, Msg_HideMainForm, Msg_ShowMainForm, Msg_Exit_Confirm_Left,
-            Msg_Exit_Confirm_Right, Msg_WelcomeMessage, Msg_QuitMessage, Msg_CheckRootDir_Fault,
-            Msg_CheckLogDir_Fault, Msg_CheckPort_Fault, Msg_CheckPort_Port21_Left, Msg_CheckPort_Port21_Right,
-            Msg_CheckPort_Port0, Msg_STATUS_ON, Msg_STATUS_OFF, Msg_STATUS_PAUSED, Msg_Password_Unchanged;
+        QString Msg_WelcomeMessage, Msg_QuitMessage, Msg_CheckRootDir_Fault, Msg_CheckLogDir_Fault,
+            Msg_CheckPort_Fault, Msg_CheckPort_Port21_Left, Msg_CheckPort_Port21_Right, Msg_CheckPort_Port0,
+            Msg_STATUS_ON, Msg_STATUS_OFF, Msg_STATUS_PAUSED, Msg_Password_Unchanged;
     } m_txt;
 };

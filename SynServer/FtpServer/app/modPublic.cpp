@@ -5,7 +5,6 @@
 #include "modSetting.h"
 #include "VbNumber.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 QString gLocalAddr;
@@ -21,8 +20,6 @@ bool gAutoRun = false;
 int gPasvPortFrom = 0;
 int gPasvPortTo = 0;
 QString gPasvAddress;
-
-static QString s_executable;
 
 SettingTable FtpSettingTable()
 {
@@ -53,25 +50,10 @@ SettingTable FtpSettingTable()
 
 const Edition& FtpEdition()
 {
-    static const Edition e{
-        {QStringLiteral("数据同步FTP服务器"), QStringLiteral("Tavrine 餐饮管理系统"),
-         QStringLiteral("www.tavrine.example")},
-        {QStringLiteral("數據同步FTP伺服器"), QStringLiteral("Tavrine 餐飲管理系統"),
-         QStringLiteral("www.tavrine.example")},
-        {QStringLiteral("Data Sync FTP Server"), QStringLiteral("Tavrine Restaurant Suite"),
-         QStringLiteral("www.tavrine.example")},
-    };
+    static const Edition e =
+        SuiteEdition(QStringLiteral("数据同步FTP服务器"), QStringLiteral("數據同步FTP伺服器"),
+                     QStringLiteral("Data Sync FTP Server"));
     return e;
-}
-
-QString ProgramExecutable()
-{
-    return s_executable.isEmpty() ? QCoreApplication::applicationFilePath() : s_executable;
-}
-
-void SetProgramExecutable(const QString& path)
-{
-    s_executable = path;
 }
 
 QString StoredPassword(const QString& typed)
@@ -83,11 +65,6 @@ static int portValue(const QString& text)
 {
     const double v = VbNumber::RoundHalfEven(VbNumber::Val(text));
     return v >= 0 && v <= 65535 ? int(v) : 0;
-}
-
-static bool on(const QString& text)
-{
-    return VbNumber::Val(text) != 0;
 }
 
 void LoadSettings()
@@ -104,9 +81,9 @@ void LoadSettings()
     const QString stored = GetServiceSetting(1006);
     gPassword = StoredPassword(stored);
     if (gPassword != stored && !gPassword.isEmpty()) SetServiceSetting(1006, gPassword);
-    gAllowAnonymous = on(GetServiceSetting(1007));
-    gAllowRestart = on(GetServiceSetting(1008));
-    gShowForm = on(GetServiceSetting(1009));
+    gAllowAnonymous = GetServiceFlag(1007);
+    gAllowRestart = GetServiceFlag(1008);
+    gShowForm = GetServiceFlag(1009);
     gPasvPortFrom = portValue(GetServiceSetting(1010));
     gPasvPortTo = portValue(GetServiceSetting(1011));
     gPasvAddress = GetServiceSetting(1012).trimmed();
@@ -124,9 +101,9 @@ void SaveSettings()
     SetServiceSetting(1004, gLogDir);
     SetServiceSetting(1005, gUserName);
     SetServiceSetting(1006, gPassword);
-    SetServiceSetting(1007, gAllowAnonymous ? QStringLiteral("1") : QStringLiteral("0"));
-    SetServiceSetting(1008, gAllowRestart ? QStringLiteral("1") : QStringLiteral("0"));
-    SetServiceSetting(1009, gShowForm ? QStringLiteral("1") : QStringLiteral("0"));
+    SetServiceFlag(1007, gAllowAnonymous);
+    SetServiceFlag(1008, gAllowRestart);
+    SetServiceFlag(1009, gShowForm);
     SetServiceSetting(1010, QString::number(gPasvPortFrom));
     SetServiceSetting(1011, QString::number(gPasvPortTo));
     SetServiceSetting(1012, gPasvAddress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modOEM.h"
+#include "modSetting.h"
 #include "SettingInfo.h"
 
 #include <QString>
@@ -34,9 +35,6 @@ inline QString ProgramName()
 {
     return QStringLiteral("qovFtpServer");
 }
-// The running executable; tests put another path here.
-QString ProgramExecutable();
-void SetProgramExecutable(const QString& path);
 
 // A password typed by the administrator becomes the stored hash.
 QString StoredPassword(const QString& typed);

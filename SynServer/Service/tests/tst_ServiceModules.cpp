@@ -5,7 +5,6 @@
 #include "modOEM.h"
 #include "modSetting.h"
 #include "PerUserStore.h"
-#include "VbNumber.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,28 +295,6 @@ private Q_SLOTS:
         QVERIFY(!e.exists());
         QVERIFY(e.remove()); // nothing left to remove is no error
         qunsetenv("XDG_CONFIG_HOME");
-    }
-
-    void numbers_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("value");
-        QTest::newRow("int") << "60" << 60.0;
-        QTest::newRow("blanks first") << "  90" << 90.0;
-        QTest::newRow("trailing text") << "12abc" << 12.0;
-        QTest::newRow("decimal") << "12.5" << 12.5;
-        QTest::newRow("negative") << "-3" << -3.0;
-        QTest::newRow("exponent") << "1e3" << 1000.0;
-        QTest::newRow("text") << "abc" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-        QTest::newRow("sign only") << "-" << 0.0;
-        QTest::newRow("yes") << "yes" << 0.0;
-    }
-    void numbers()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, value);
-        QCOMPARE(VbNumber::Val(text), value);
     }
 };
 

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Number conversions with the rules the stored settings were written under.
+// Number conversions with the rules stored settings and typed fields were
+// written under; every program reads leading numbers with these.
 namespace VbNumber {
 // The leading number of a text (blanks first are skipped; "12abc" is 12,
 // "abc" and "" are 0).
