@@ -1,17 +1,36 @@
 #include "SqlDialect.h"
 
 #include <QSqlDriver>
+#include <QVariant>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace SqlDialect {
 
 Engine engineOf(const QSqlDatabase& db)
 {
     const QString d = db.driverName();
-    if (d == QLatin1String("QSQLITE"))
-        return Engine::SQLite;
-    if (d == QLatin1String("QPSQL"))
-        return Engine::PostgreSQL;
+    if (d == QLatin1String("QSQLITE")) return Engine::SQLite;
+    if (d == QLatin1String("QPSQL")) return Engine::PostgreSQL;
     return Engine::Other;
+}
+
+bool inTransaction(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || !h.typeName()) return false;
+    const QByteArray type(h.typeName());
+    if (type == "sqlite3*") {
+        sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+        return handle && sqlite3_get_autocommit(handle) == 0;
+    }
+    if (type == "PGconn*" || type == "pg_conn*") {
+        const PGconn* handle = *static_cast<const PGconn* const*>(h.constData());
+        // Active, in a transaction block or in a failed one all mean inside.
+        return handle && PQtransactionStatus(handle) != PQTRANS_IDLE;
+    }
+    return false;
 }
 
 QString quoteIdent(const QString& name)
@@ -26,23 +45,27 @@ QString escapeLike(const QString& text)
     QString r;
     r.reserve(text.size());
     for (QChar c : text) {
-        if (c == '\\' || c == '%' || c == '_')
-            r += '\\';
+        if (c == '\\' || c == '%' || c == '_') r += '\\';
         r += c;
     }
     return r;
 }
 
-QString likeEscapeClause() { return QStringLiteral(" ESCAPE '\\'"); }
+QString likeEscapeClause()
+{
+    return QStringLiteral(" ESCAPE '\\'");
+}
 
 QString nowExpression(const QSqlDatabase& db)
 {
-    if (isPostgres(db))
-        return QStringLiteral("LOCALTIMESTAMP");
+    if (isPostgres(db)) return QStringLiteral("LOCALTIMESTAMP");
     return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
 }
 
-QString moneyType() { return QStringLiteral("NUMERIC(19,4)"); }
+QString moneyType()
+{
+    return QStringLiteral("NUMERIC(19,4)");
+}
 
 QString dateTimeType(const QSqlDatabase& db)
 {
@@ -56,7 +79,8 @@ QString textType(int length)
 
 QString autoIdType(const QSqlDatabase& db)
 {
-    return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY")
+                          : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
 } // namespace SqlDialect

@@ -7,10 +7,23 @@
 // the suite tests the engine.
 namespace SqlDialect {
 
-enum class Engine { SQLite, PostgreSQL, Other };
+enum class Engine
+{
+    SQLite,
+    PostgreSQL,
+    Other
+};
 
 Engine engineOf(const QSqlDatabase& db);
-inline bool isPostgres(const QSqlDatabase& db) { return engineOf(db) == Engine::PostgreSQL; }
+inline bool isPostgres(const QSqlDatabase& db)
+{
+    return engineOf(db) == Engine::PostgreSQL;
+}
+
+// True while the connection is inside a transaction begun by anyone (this
+// program's QSqlDatabase::transaction() or a BEGIN sent as plain SQL), as the
+// engine's own client library reports it.
+bool inTransaction(const QSqlDatabase& db);
 
 // "name" quoted as an identifier (for columns that are keywords, e.g. IsNull).
 QString quoteIdent(const QString& name);
@@ -24,7 +37,7 @@ QString likeEscapeClause();
 QString nowExpression(const QSqlDatabase& db);
 
 // Column types for DDL written once for both engines.
-QString moneyType();     // NUMERIC(19,4)
+QString moneyType(); // NUMERIC(19,4)
 QString dateTimeType(const QSqlDatabase& db);
 QString textType(int length = 0);
 QString autoIdType(const QSqlDatabase& db); // integer primary key that numbers itself

@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-serialport-dev libqt6serialport6 qt6-tools-dev
-  libgl-dev zlib1g-dev libsodium-dev
+  libgl-dev zlib1g-dev libsodium-dev libsqlite3-dev libpq-dev
   postgresql socat xvfb xauth fonts-noto-cjk
   python3 curl procps iproute2
 )

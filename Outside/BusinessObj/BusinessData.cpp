@@ -1,12 +1,11 @@
 #include "BusinessData.h"
 
 #include "SchemaRecord.h"
+#include "SqlDialect.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
-
-#include <dlfcn.h>
 
 namespace BusinessData {
 
@@ -30,41 +29,13 @@ bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString*
     return true;
 }
 
-// The engine's own client library tells whether a transaction is open; both
-// are already loaded by the Qt driver, so they are looked up, not linked.
-bool inTransaction(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    const QByteArray type = h.typeName() ? QByteArray(h.typeName()) : QByteArray();
-    void* handle = h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
-    if (!handle) return false;
-    if (type == "sqlite3*") {
-        using Fn = int (*)(void*);
-        static Fn fn = [] {
-            void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-            return lib ? reinterpret_cast<Fn>(dlsym(lib, "sqlite3_get_autocommit")) : nullptr;
-        }();
-        return fn && fn(handle) == 0;
-    }
-    if (type == "PGconn*" || type == "pg_conn*") {
-        using Fn = int (*)(const void*);
-        static Fn fn = [] {
-            void* lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
-            return lib ? reinterpret_cast<Fn>(dlsym(lib, "PQtransactionStatus")) : nullptr;
-        }();
-        // PQTRANS_IDLE is 0; active, in transaction, in error all mean inside.
-        return fn && fn(handle) != 0;
-    }
-    return false;
-}
-
 Tx::Tx(QSqlDatabase db) : m_db(db)
 {
     if (!m_db.isOpen()) {
         m_error = QStringLiteral("database not open");
         return;
     }
-    if (!inTransaction(m_db)) {
+    if (!SqlDialect::inTransaction(m_db)) {
         if (!m_db.transaction()) {
             m_error = m_db.lastError().text();
             return;

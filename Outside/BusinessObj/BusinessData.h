@@ -33,9 +33,6 @@ inline Currency money(const QVariant& v)
     return Currency::fromVariant(v);
 }
 
-// True while the connection is inside a transaction begun by anyone.
-bool inTransaction(const QSqlDatabase& db);
-
 // A unit of writes that belong together. On a connection without an open
 // transaction it begins and commits its own; inside a caller's transaction it
 // runs under a savepoint, so a refused or failed step leaves the caller's

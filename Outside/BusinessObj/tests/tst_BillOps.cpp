@@ -3,6 +3,7 @@
 #include "BusinessData.h"
 #include "BusinessFixture.h"
 #include "PrintQueue.h"
+#include "SqlDialect.h"
 #endif
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(tables.next());
         QVERIFY(!f.open(QStringLiteral("A01")).isEmpty());
         QCOMPARE(f.count(QStringLiteral("bi_TempBill")), 1);
-        QVERIFY(!BusinessData::inTransaction(f.db) || engine == QLatin1String("postgres"));
+        QVERIFY(!SqlDialect::inTransaction(f.db) || engine == QLatin1String("postgres"));
     }
 
     // One operations object of each kind per root: an operator set on one
