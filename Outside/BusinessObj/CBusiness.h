@@ -184,7 +184,9 @@ public:
 #endif
 
     // The print queue: jobs queued by committed writes are sent by
-    // SendPrintJobs (call it after committing a transaction of your own).
+    // SendPrintJobs (call it after committing a transaction of your own). It
+    // hands them to the printers' threads and returns at once; the outcomes
+    // are stored as the event loop delivers them (Printing().jobFinished).
     PrintQueue& Printing();
     int SendPrintJobs();
 

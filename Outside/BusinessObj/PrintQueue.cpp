@@ -3,12 +3,63 @@
 #include "BusinessData.h"
 #include "SqlDialect.h"
 
+#include <algorithm>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+// Lives in a lane's thread; gets bytes and printers, never the database.
+class PrintWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    void send(qint64 jobID, const QList<PrintQueue::Target>& targets, const QByteArray& bytes, int timeoutMs)
+    {
+        QString reason;
+        const bool printed = PrintQueue::deliverFirst(targets, bytes, timeoutMs, &reason);
+        emit delivered(jobID, printed, reason);
+    }
+
+signals:
+    void delivered(qint64 jobID, bool printed, const QString& reason);
+};
+
+PrintQueue::PrintQueue() = default;
+
+PrintQueue::~PrintQueue()
+{
+    for (const Lane& lane : std::as_const(m_lanes)) {
+        lane.thread->quit();
+        lane.thread->wait();
+    }
+    // Outcomes reported while the threads ended are still posted to us.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    for (const Lane& lane : std::as_const(m_lanes)) {
+        delete lane.worker;
+        delete lane.thread;
+    }
+}
+
+PrintWorker* PrintQueue::workerFor(const QString& printerID)
+{
+    Lane& lane = m_lanes[printerID];
+    if (!lane.thread) {
+        lane.thread = new QThread;
+        lane.thread->setObjectName(QStringLiteral("printer ") + printerID);
+        lane.worker = new PrintWorker;
+        lane.worker->moveToThread(lane.thread);
+        connect(lane.worker, &PrintWorker::delivered, this, &PrintQueue::finishJob, Qt::QueuedConnection);
+        lane.thread->start();
+    }
+    return lane.worker;
+}
 
 void PrintQueue::setDatabase(const QSqlDatabase& db)
 {
@@ -69,10 +120,10 @@ int PrintQueue::sendQueued()
 {
     const QList<qint64> jobs = m_queued;
     m_queued.clear();
-    int printed = 0;
+    int handed = 0;
     for (qint64 id : jobs)
-        if (sendJob(id, false, nullptr)) ++printed;
-    return printed;
+        if (sendJob(id, false, nullptr)) ++handed;
+    return handed;
 }
 
 bool PrintQueue::reprint(qint64 jobID, QString* error)
@@ -111,40 +162,87 @@ bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
             lines << PrintLine{q.value(0).toString(), q.value(1).toInt()};
     q.finish();
 
-    bool printed = false;
-    QString reason;
+    // The printer and its backups, read here: the worker has no connection.
+    QList<Target> targets;
     QString current = printerID;
-    QStringList tried;
-    while (!printed && !current.isEmpty() && !tried.contains(current)) {
-        tried << current;
+    QStringList seen;
+    while (!current.isEmpty() && !seen.contains(current)) {
+        seen << current;
+        Target t;
+        t.printerID = current;
         if (!BusinessData::exec(
                 q,
                 QStringLiteral("SELECT DriverType, Address, IsStop, BackupPrinterID FROM prn_Printer "
                                "WHERE PrinterID = ?"),
                 {current}, &err) ||
             !q.next()) {
-            reason = QStringLiteral("printer %1 is not set up").arg(current);
+            t.refusal = QStringLiteral("printer %1 is not set up").arg(current);
+            targets << t;
             break;
         }
-        const int driver = q.value(0).toInt();
-        const QString address = q.value(1).toString();
-        const bool stopped = q.value(2).toInt() != 0;
-        const QString backup = q.value(3).toString();
+        t.driver = q.value(0).toInt();
+        t.address = q.value(1).toString();
+        if (q.value(2).toInt() != 0) t.refusal = QStringLiteral("printer %1 is stopped").arg(current);
+        current = q.value(3).toString();
         q.finish();
-        if (stopped)
-            reason = QStringLiteral("printer %1 is stopped").arg(current);
-        else
-            printed = deliver(driver, address, render(lines, copies), m_timeoutMs, &reason);
-        current = backup;
+        targets << t;
     }
-    if (printerID.isEmpty()) reason = QStringLiteral("no printer for this ticket");
+    q.finish();
+
+    ++m_pending;
+    if (printerID.isEmpty() ||
+        std::none_of(targets.cbegin(), targets.cend(), [](const Target& t) { return t.refusal.isEmpty(); })) {
+        // Nothing to hand over: the outcome is known now, and still arrives
+        // the same way as a worker's.
+        QString reason;
+        deliverFirst(targets, {}, 0, &reason);
+        if (printerID.isEmpty()) reason = QStringLiteral("no printer for this ticket");
+        QMetaObject::invokeMethod(
+            this, [this, jobID, reason] { finishJob(jobID, false, reason); }, Qt::QueuedConnection);
+        return true;
+    }
+    PrintWorker* worker = workerFor(printerID);
+    const QByteArray bytes = render(lines, copies);
+    const int timeoutMs = m_timeoutMs;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, jobID, targets, bytes, timeoutMs] { worker->send(jobID, targets, bytes, timeoutMs); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool PrintQueue::deliverFirst(const QList<Target>& targets, const QByteArray& bytes, int timeoutMs,
+                              QString* reason)
+{
+    QString why;
+    for (const Target& t : targets) {
+        if (!t.refusal.isEmpty()) {
+            why = t.refusal;
+            continue;
+        }
+        if (deliver(t.driver, t.address, bytes, timeoutMs, &why)) return true;
+    }
+    if (reason) *reason = why;
+    return false;
+}
+
+void PrintQueue::finishJob(qint64 jobID, bool printed, const QString& reason)
+{
+    // Not inside a transaction the program holds open (a dialog in the
+    // middle of a write): its rollback would leave the job claimed forever.
+    if (SqlDialect::inTransaction(m_db)) {
+        QTimer::singleShot(200, this, [this, jobID, printed, reason] { finishJob(jobID, printed, reason); });
+        return;
+    }
+    --m_pending;
+    QSqlQuery q(m_db);
+    QString err;
     BusinessData::exec(
         q,
         QStringLiteral("UPDATE prn_PrintJob SET State = ?, LastError = ?, PrintTime = %1 WHERE JobID = ?")
             .arg(printed ? SqlDialect::nowExpression(m_db) : QStringLiteral("PrintTime")),
         {printed ? int(Printed) : int(Failed), printed ? QString() : reason.left(250), jobID}, &err);
-    if (error) *error = reason;
-    return printed;
+    emit jobFinished(jobID, printed, reason);
 }
 
 QByteArray PrintQueue::render(const QList<PrintLine>& lines, int copies)
@@ -239,3 +337,5 @@ bool PrintQueue::deliver(int driver, const QString& address, const QByteArray& b
         return fail(QStringLiteral("unknown printer driver %1").arg(driver));
     }
 }
+
+#include "PrintQueue.moc"

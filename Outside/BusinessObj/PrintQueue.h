@@ -2,13 +2,17 @@
 
 // Printing as a queue. A ticket is a prn_PrintJob row and its lines in
 // prn_PrintJobItem, written inside the business transaction; after commit the
-// queue renders it as ESC/POS with GB18030 text and hands it to the printer's
-// driver. A printer that is off or missing only leaves the job queued
-// (state failed, with the reason) for a later reprint: it never fails the
-// business write.
+// queue renders it as ESC/POS with GB18030 text and hands the bytes to a
+// worker thread per printer, so a printer that is off never holds up the
+// till. The worker never touches the database: it reports back through a
+// queued signal and the job's state is written on the program's connection.
+// A printer that is off or missing only leaves the job failed with the
+// reason, for a later reprint: it never fails the business write.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -27,8 +31,13 @@ struct PrintLine
     int style = Normal;
 };
 
-class PrintQueue
+class QThread;
+class PrintWorker;
+
+class PrintQueue : public QObject
 {
+    Q_OBJECT
+
 public:
     enum State
     {
@@ -45,7 +54,9 @@ public:
         CupsPrinter = 3
     };
 
-    PrintQueue() = default;
+    PrintQueue();
+    // Waits for the tickets still on their way and records their outcome.
+    ~PrintQueue() override;
     void setDatabase(const QSqlDatabase& db);
     // How long a network printer may take to answer.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
@@ -53,13 +64,19 @@ public:
     // Writes a job on the current transaction; 0 and *error on failure.
     qint64 queue(int kind, const QString& billID, const QString& printerID, const QString& title,
                  const QList<PrintLine>& lines, const QString& userID, QString* error);
-    // Sends the jobs this process queued and that are now committed; jobs of
-    // a rolled-back transaction are dropped. Returns how many printed.
+    // Hands the jobs this process queued and that are now committed to the
+    // printers' workers and returns at once; jobs of a rolled-back
+    // transaction are dropped. Returns how many were handed over (state
+    // Sending); jobFinished() tells each outcome once it is stored.
     int sendQueued();
-    // Sends one job again (a failed or printed one): true when it printed.
+    // Sends one job again (a failed or printed one), the same way: true when
+    // it was handed over, false with *error when there is no such job or it
+    // is being sent right now.
     bool reprint(qint64 jobID, QString* error = nullptr);
     // Forgets jobs queued since the last send (after a rollback).
     void dropQueued() { m_queued.clear(); }
+    // Jobs handed over whose outcome is not stored yet.
+    int pending() const { return m_pending; }
 
     // The printer bytes of a ticket: ESC/POS, text in GB18030.
     static QByteArray render(const QList<PrintLine>& lines, int copies = 1);
@@ -68,12 +85,39 @@ public:
     static bool deliver(int driver, const QString& address, const QByteArray& bytes, int timeoutMs,
                         QString* error);
 
+    // One printer to try: the job's own, then its backups in order.
+    struct Target
+    {
+        QString printerID;
+        int driver = FilePrinter;
+        QString address;
+        QString refusal; // set: not tried (stopped, not set up)
+    };
+    // Tries the targets in order until one prints; what a worker runs.
+    static bool deliverFirst(const QList<Target>& targets, const QByteArray& bytes, int timeoutMs,
+                             QString* reason);
+
+signals:
+    // The job's outcome, after its state is written.
+    void jobFinished(qint64 jobID, bool printed, const QString& reason);
+
 private:
     bool sendJob(qint64 jobID, bool again, QString* error);
+    void finishJob(qint64 jobID, bool printed, const QString& reason);
+    PrintWorker* workerFor(const QString& printerID);
 
     QSqlDatabase m_db;
     // The two inserts of every ticket, prepared once per connection.
     std::unique_ptr<QSqlQuery> m_jobInsert, m_lineInsert;
     QList<qint64> m_queued;
     int m_timeoutMs = 2000;
+    int m_pending = 0;
+    // One thread per first printer: its tickets keep their order, and a dead
+    // printer delays only its own.
+    struct Lane
+    {
+        QThread* thread = nullptr;
+        PrintWorker* worker = nullptr;
+    };
+    QHash<QString, Lane> m_lanes;
 };

@@ -25,6 +25,12 @@ struct BusinessFixture
     QString kitchenFile() const { return dir.filePath(QStringLiteral("kitchen.prn")); }
     QString localFile() const { return dir.filePath(QStringLiteral("local.prn")); }
 
+    // Lets the printers' workers report and their outcomes be stored.
+    bool settlePrinting()
+    {
+        return QTest::qWaitFor([this] { return biz->Printing().pending() == 0; }, 10000);
+    }
+
     bool exec(const QString& sql, const QVariantList& values = {})
     {
         QSqlQuery q(db);

@@ -5,9 +5,15 @@
 #include "PrintQueue.h"
 #include "SqlDialect.h"
 #endif
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The single operations beyond the main road, each checked for what it
 // stores, what it recounts and who it records.
@@ -404,6 +410,7 @@ private Q_SLOTS:
         const QStringList ids = f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)});
         QCOMPARE(ids.size(), 1);
         QCOMPARE(f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ?"), {bill}), 1);
+        QVERIFY(f.settlePrinting());
         const qint64 job =
             f.scalar(QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE JobKind = 0")).toLongLong();
         QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
@@ -424,9 +431,120 @@ private Q_SLOTS:
         });
         QString error;
         QVERIFY2(f.biz->Printing().reprint(job, &error), qPrintable(error));
+        // Being sent: a second reprint does not print it twice.
+        QVERIFY(!f.biz->Printing().reprint(job, &error));
+        QVERIFY(!error.isEmpty());
         QTRY_VERIFY(QString(QStringDecoder("GB18030").decode(received)).contains(QStringLiteral("红烧肉")));
+        QVERIFY(f.settlePrinting());
         QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
                  int(PrintQueue::Printed));
+        QVERIFY(f.scalar(QStringLiteral("SELECT LastError FROM prn_PrintJob WHERE JobID = ?"), {job})
+                    .toString()
+                    .isEmpty());
+    }
+
+    // The till never waits for a printer: the send hands the tickets over
+    // and returns with them still being sent; the outcome is stored when the
+    // printer's worker reports. A device nobody reads (a pipe without a
+    // reader blocks its writer) holds the worker for as long as the test
+    // wants; a refused TCP printer fails.
+    void sendDoesNotWaitForThePrinter_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("printer");
+        for (const QString& e : TestDb::engines()) {
+            QTest::newRow(qPrintable(e + QStringLiteral(" blocked device"))) << e << QStringLiteral("pipe");
+            QTest::newRow(qPrintable(e + QStringLiteral(" refused tcp"))) << e << QStringLiteral("tcp");
+        }
+    }
+    void sendDoesNotWaitForThePrinter()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, printer);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("async")));
+        const QString pipe = f.dir.filePath(QStringLiteral("lp0"));
+        const bool blocked = printer == QLatin1String("pipe");
+        if (blocked) {
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            QVERIFY(f.exec(
+                QStringLiteral("UPDATE prn_Printer SET DriverType = 1, Address = ? WHERE PrinterID = 'P1'"),
+                {pipe}));
+        } else {
+            quint16 port = 0;
+            {
+                QTcpServer probe;
+                QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+                port = probe.serverPort();
+            }
+            QVERIFY(f.exec(
+                QStringLiteral("UPDATE prn_Printer SET DriverType = 2, Address = ? WHERE PrinterID = 'P1'"),
+                {QStringLiteral("127.0.0.1:%1").arg(port)}));
+        }
+        // Whatever happens below, the blocked writer is let go before the
+        // queue waits for its threads.
+        QFile reader(pipe);
+        auto release = qScopeGuard([&] {
+            if (!blocked || reader.isOpen()) return;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+            f.biz.reset(); // waits for the worker, which can write now
+            if (fd >= 0) ::close(fd);
+        });
+        const QString bill = f.open(QStringLiteral("A01"));
+        QVERIFY(!bill.isEmpty());
+        QVERIFY(f.settlePrinting()); // the opening's own tickets, if any
+
+        QSignalSpy finished(&f.biz->Printing(), &PrintQueue::jobFinished);
+        QVERIFY(f.db.transaction());
+        bool ok = false;
+        cBillItem a = BusinessFixture::item("M01", "红烧肉", 1, 20, 18);
+        f.biz->BillItemOps().AddItem(bill, a, ok);
+        QVERIFY(ok);
+        f.biz->BillOps().PrintSubBill(0, bill, 0, 0, false, ok);
+        QVERIFY(ok);
+        QVERIFY(f.db.commit());
+        const qint64 job =
+            f.scalar(QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE JobKind = 0")).toLongLong();
+        QVERIFY(job > 0);
+        QCOMPARE(f.biz->SendPrintJobs(), 1);
+
+        // Returned at once: the job is claimed and not yet decided.
+        QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
+                 int(PrintQueue::Sending));
+        QCOMPARE(f.biz->Printing().pending(), 1);
+        QCOMPARE(finished.size(), 0);
+        // The till goes on working meanwhile.
+        cBillItem b = BusinessFixture::item("M02", "清蒸鱼", 1, 30, 30);
+        f.biz->BillItemOps().AddItem(bill, b, ok);
+        QVERIFY2(ok, qPrintable(f.biz->BillItemOps().LastError()));
+
+        QByteArray received;
+        if (blocked) {
+            QVERIFY(reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+            QTRY_VERIFY(QString(QStringDecoder("GB18030").decode(received += reader.readAll()))
+                            .contains(QStringLiteral("红烧肉")));
+        }
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toLongLong(), job);
+        QCOMPARE(finished[0][1].toBool(), blocked);
+        QCOMPARE(f.biz->Printing().pending(), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
+                 blocked ? int(PrintQueue::Printed) : int(PrintQueue::Failed));
+        const QString reason =
+            f.scalar(QStringLiteral("SELECT LastError FROM prn_PrintJob WHERE JobID = ?"), {job}).toString();
+        QCOMPARE(reason.isEmpty(), blocked);
+        QCOMPARE(finished[0][2].toString().isEmpty(), blocked);
+        if (!blocked) {
+            // Failed with its reason, and it can be sent again.
+            QString error;
+            QVERIFY2(f.biz->Printing().reprint(job, &error), qPrintable(error));
+            QCOMPARE(
+                f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
+                int(PrintQueue::Sending));
+            QTRY_COMPARE(finished.size(), 2);
+            QCOMPARE(
+                f.scalar(QStringLiteral("SELECT Tries FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(), 2);
+        }
     }
 
     void renderIsEscPosInGb18030()

@@ -51,6 +51,7 @@ private Q_SLOTS:
                          {bill}),
                  0);
         QCOMPARE(f.count(QStringLiteral("bi_TempSubBill"), QStringLiteral("BillID = ?"), {bill}), 1);
+        QVERIFY(f.settlePrinting());
         QCOMPARE(f.count(QStringLiteral("prn_PrintJob"), QStringLiteral("JobKind = 0")), 1);
         QCOMPARE(f.count(QStringLiteral("prn_PrintJob"), QStringLiteral("JobKind = 10")), 2);
         QCOMPARE(f.count(QStringLiteral("prn_PrintJob"), QStringLiteral("State <> 1")), 0);
@@ -189,6 +190,7 @@ private Q_SLOTS:
         QCOMPARE(f.money(QStringLiteral("SELECT SumOfSent FROM bi_Bill WHERE BillID = ?"), {bill}),
                  t.sumOfSent);
 
+        QVERIFY(f.settlePrinting());
         QFile local(f.localFile());
         QVERIFY(local.open(QIODevice::ReadOnly));
         const QString receipt = QStringDecoder("GB18030").decode(local.readAll());
@@ -223,6 +225,7 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QVERIFY(f.db.rollback());
         f.biz->Printing().dropQueued();
+        QVERIFY(f.settlePrinting());
         QCOMPARE(f.snapshot(), before);
         QVERIFY(!QFile::exists(f.kitchenFile()));
 
