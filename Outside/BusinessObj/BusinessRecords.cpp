@@ -28,23 +28,7 @@ QSqlDatabase connection()
 
 } // namespace BusinessData
 
-cBusinessRecord::cBusinessRecord(const QString& tableName) : cRecordBase(BusinessData::table(tableName)) {}
-
-int cBusinessRecord::fieldNumber(const char* column) const
-{
-    static QMutex mutex;
-    static QHash<QString, int> numbers; // "table.column" -> field number
-    const QString key = table().name + QLatin1Char('.') + QLatin1String(column);
-    QMutexLocker lock(&mutex);
-    auto it = numbers.constFind(key);
-    if (it != numbers.constEnd()) return *it;
-    int n = 0;
-    for (const RecordField& f : table().fields)
-        if (f.column.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) n = f.number;
-    Q_ASSERT_X(n > 0, "cBusinessRecord", column);
-    numbers.insert(key, n);
-    return n;
-}
+cBusinessRecord::cBusinessRecord(const QString& tableName) : cColumnRecord(BusinessData::table(tableName)) {}
 
 bool cBusinessRecord::loadKey(const QVariantList& key)
 {

@@ -5,6 +5,7 @@
 // AddCondition/AddOrder and Query like every list of the suite. Records and
 // lists work on the connection CBusiness::Init was given.
 
+#include "cColumnRecord.h"
 #include "cRecordList.h"
 #include "Currency.h"
 
@@ -22,73 +23,15 @@ QSqlDatabase connection();
 } // namespace BusinessData
 
 // Base of the business records: values addressed by column name.
-class cBusinessRecord : public cRecordBase
+class cBusinessRecord : public cColumnRecord
 {
 public:
     explicit cBusinessRecord(const QString& tableName);
-
-    int fieldNumber(const char* column) const;
-    QString text(const char* column) const { return GetFieldValue(fieldNumber(column)).toString(); }
-    int integer(const char* column) const { return GetFieldValue(fieldNumber(column)).toInt(); }
-    bool flag(const char* column) const { return GetFieldValue(fieldNumber(column)).toBool(); }
-    Currency money(const char* column) const
-    {
-        return Currency::fromVariant(GetFieldValue(fieldNumber(column)));
-    }
-    QDateTime time(const char* column) const { return GetFieldValue(fieldNumber(column)).toDateTime(); }
-    void put(const char* column, const QVariant& v) { setValue(fieldNumber(column), v); }
-    void putMoney(const char* column, Currency c) { setValue(fieldNumber(column), QVariant::fromValue(c)); }
 
     // Reads the row with this key from the record's table; false when none.
     bool loadKey(const QVariantList& key);
     bool loadFrom(const QString& table, const QVariantList& key);
 };
-
-#define QOV_TEXT(N)                                                                                          \
-    QString N() const                                                                                        \
-    {                                                                                                        \
-        return text(#N);                                                                                     \
-    }                                                                                                        \
-    void set##N(const QString& v)                                                                            \
-    {                                                                                                        \
-        put(#N, v);                                                                                          \
-    }
-#define QOV_INT(N)                                                                                           \
-    int N() const                                                                                            \
-    {                                                                                                        \
-        return integer(#N);                                                                                  \
-    }                                                                                                        \
-    void set##N(int v)                                                                                       \
-    {                                                                                                        \
-        put(#N, v);                                                                                          \
-    }
-#define QOV_BOOL(N)                                                                                          \
-    bool N() const                                                                                           \
-    {                                                                                                        \
-        return flag(#N);                                                                                     \
-    }                                                                                                        \
-    void set##N(bool v)                                                                                      \
-    {                                                                                                        \
-        put(#N, v);                                                                                          \
-    }
-#define QOV_MONEY(N)                                                                                         \
-    Currency N() const                                                                                       \
-    {                                                                                                        \
-        return money(#N);                                                                                    \
-    }                                                                                                        \
-    void set##N(Currency v)                                                                                  \
-    {                                                                                                        \
-        putMoney(#N, v);                                                                                     \
-    }
-#define QOV_TIME(N)                                                                                          \
-    QDateTime N() const                                                                                      \
-    {                                                                                                        \
-        return time(#N);                                                                                     \
-    }                                                                                                        \
-    void set##N(const QDateTime& v)                                                                          \
-    {                                                                                                        \
-        put(#N, v);                                                                                          \
-    }
 
 template <class T> class cBusinessList : public cRecordList<T>
 {

@@ -10,10 +10,10 @@ public:
 
     bool Load(const QString& targetID) { return loadKey({targetID}); }
 
-    QOV_DICT_TEXT(TargetID)
-    QOV_DICT_TEXT(TargetName)
-    QOV_DICT_TEXT(PrinterID)
-    QOV_DICT_TEXT(Remark)
+    QOV_TEXT(TargetID)
+    QOV_TEXT(TargetName)
+    QOV_TEXT(PrinterID)
+    QOV_TEXT(Remark)
 };
 
 class cAssignTargets : public cDictList<cAssignTarget>

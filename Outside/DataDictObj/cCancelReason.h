@@ -10,9 +10,9 @@ public:
 
     bool Load(const QString& reasonID) { return loadKey({reasonID}); }
 
-    QOV_DICT_TEXT(ReasonID)
-    QOV_DICT_TEXT(ReasonText)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(ReasonID)
+    QOV_TEXT(ReasonText)
+    QOV_INT(ListIndex)
 };
 
 class cCancelReasons : public cDictList<cCancelReason>

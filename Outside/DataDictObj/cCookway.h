@@ -13,12 +13,12 @@ public:
         return loadKey({cookwaySetID, cookwayID});
     }
 
-    QOV_DICT_TEXT(CookwaySetID)
-    QOV_DICT_TEXT(CookwayID)
-    QOV_DICT_TEXT(CookwayName)
-    QOV_DICT_MONEY(CookwayPrice)
-    QOV_DICT_FLAG(NeedAmount)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(CookwaySetID)
+    QOV_TEXT(CookwayID)
+    QOV_TEXT(CookwayName)
+    QOV_MONEY(CookwayPrice)
+    QOV_BOOL(NeedAmount)
+    QOV_INT(ListIndex)
 };
 
 class cCookways : public cDictList<cCookway>

@@ -10,9 +10,9 @@ public:
 
     bool Load(const QString& cookwaySetID) { return loadKey({cookwaySetID}); }
 
-    QOV_DICT_TEXT(CookwaySetID)
-    QOV_DICT_TEXT(CookwaySetName)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(CookwaySetID)
+    QOV_TEXT(CookwaySetName)
+    QOV_INT(ListIndex)
 };
 
 class cCookwaySets : public cDictList<cCookwaySet>

@@ -10,11 +10,11 @@ public:
 
     bool Load(const QString& departID) { return loadKey({departID}); }
 
-    QOV_DICT_TEXT(DepartID)
-    QOV_DICT_TEXT(DepartName)
-    QOV_DICT_TEXT(EnglishName)
-    QOV_DICT_INT(ListIndex)
-    QOV_DICT_TEXT(Remark)
+    QOV_TEXT(DepartID)
+    QOV_TEXT(DepartName)
+    QOV_TEXT(EnglishName)
+    QOV_INT(ListIndex)
+    QOV_TEXT(Remark)
 };
 
 class cDepartments : public cDictList<cDepartment>

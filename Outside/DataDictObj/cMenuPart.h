@@ -13,10 +13,10 @@ public:
         return loadKey({menuTypeID, menuPartID});
     }
 
-    QOV_DICT_TEXT(MenuTypeID)
-    QOV_DICT_TEXT(MenuPartID)
-    QOV_DICT_TEXT(MenuPartName)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(MenuTypeID)
+    QOV_TEXT(MenuPartID)
+    QOV_TEXT(MenuPartName)
+    QOV_INT(ListIndex)
 };
 
 class cMenuParts : public cDictList<cMenuPart>

@@ -10,12 +10,12 @@ public:
 
     bool Load(const QString& menuTypeID) { return loadKey({menuTypeID}); }
 
-    QOV_DICT_TEXT(MenuTypeID)
-    QOV_DICT_TEXT(MenuTypeName)
-    QOV_DICT_TEXT(DepartID)
-    QOV_DICT_TEXT(EnglishName)
-    QOV_DICT_INT(ListIndex)
-    QOV_DICT_TEXT(Remark)
+    QOV_TEXT(MenuTypeID)
+    QOV_TEXT(MenuTypeName)
+    QOV_TEXT(DepartID)
+    QOV_TEXT(EnglishName)
+    QOV_INT(ListIndex)
+    QOV_TEXT(Remark)
 };
 
 class cMenuTypes : public cDictList<cMenuType>

@@ -17,15 +17,15 @@ public:
         return loadKey({menuID, menuUnitID});
     }
 
-    QOV_DICT_TEXT(MenuID)
-    QOV_DICT_TEXT(MenuUnitID)
-    QOV_DICT_TEXT(UnitName)
-    QOV_DICT_MONEY(UnitPrice1)
-    QOV_DICT_MONEY(UnitPrice2)
-    QOV_DICT_MONEY(AltPrice1)
-    QOV_DICT_MONEY(AltPrice2)
-    QOV_DICT_FLAG(IsDefault)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(MenuID)
+    QOV_TEXT(MenuUnitID)
+    QOV_TEXT(UnitName)
+    QOV_MONEY(UnitPrice1)
+    QOV_MONEY(UnitPrice2)
+    QOV_MONEY(AltPrice1)
+    QOV_MONEY(AltPrice2)
+    QOV_BOOL(IsDefault)
+    QOV_INT(ListIndex)
 };
 
 class cMenuUnits : public cDictList<cMenuUnit>

@@ -11,10 +11,10 @@ public:
 
     bool Load(const QString& discountID) { return loadKey({discountID}); }
 
-    QOV_DICT_TEXT(DiscountID)
-    QOV_DICT_INT(PriceLevel)
-    QOV_DICT_MONEY(PriceRate)
-    QOV_DICT_TEXT(Remark)
+    QOV_TEXT(DiscountID)
+    QOV_INT(PriceLevel)
+    QOV_MONEY(PriceRate)
+    QOV_TEXT(Remark)
 };
 
 class cPriceRules : public cDictList<cPriceRule>

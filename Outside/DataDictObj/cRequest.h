@@ -10,10 +10,10 @@ public:
 
     bool Load(const QString& requestID) { return loadKey({requestID}); }
 
-    QOV_DICT_TEXT(RequestID)
-    QOV_DICT_TEXT(RequestText)
-    QOV_DICT_TEXT(RequestTypeID)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(RequestID)
+    QOV_TEXT(RequestText)
+    QOV_TEXT(RequestTypeID)
+    QOV_INT(ListIndex)
 };
 
 class cRequests : public cDictList<cRequest>

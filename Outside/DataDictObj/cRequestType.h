@@ -10,9 +10,9 @@ public:
 
     bool Load(const QString& requestTypeID) { return loadKey({requestTypeID}); }
 
-    QOV_DICT_TEXT(RequestTypeID)
-    QOV_DICT_TEXT(RequestTypeName)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(RequestTypeID)
+    QOV_TEXT(RequestTypeName)
+    QOV_INT(ListIndex)
 };
 
 class cRequestTypes : public cDictList<cRequestType>

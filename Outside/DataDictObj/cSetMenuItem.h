@@ -10,11 +10,11 @@ public:
 
     bool LoadByKeys(const QString& setMenuID, const QString& menuID) { return loadKey({setMenuID, menuID}); }
 
-    QOV_DICT_TEXT(SetMenuID)
-    QOV_DICT_TEXT(MenuID)
-    QOV_DICT_MONEY(Amount)
-    QOV_DICT_TEXT(MenuUnitID)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(SetMenuID)
+    QOV_TEXT(MenuID)
+    QOV_MONEY(Amount)
+    QOV_TEXT(MenuUnitID)
+    QOV_INT(ListIndex)
 };
 
 class cSetMenuItems : public cDictList<cSetMenuItem>

@@ -10,9 +10,9 @@ public:
 
     bool Load(const QString& specailTypeID) { return loadKey({specailTypeID}); }
 
-    QOV_DICT_TEXT(SpecailTypeID)
-    QOV_DICT_TEXT(SpecailTypeName)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(SpecailTypeID)
+    QOV_TEXT(SpecailTypeName)
+    QOV_INT(ListIndex)
 };
 
 class cSpecailTypes : public cDictList<cSpecailType>

@@ -10,15 +10,15 @@ public:
 
     bool Load(const QString& tasteID) { return loadKey({tasteID}); }
 
-    QOV_DICT_TEXT(TasteID)
-    QOV_DICT_TEXT(TasteName)
-    QOV_DICT_TEXT(Option1)
-    QOV_DICT_TEXT(Option2)
-    QOV_DICT_TEXT(Option3)
-    QOV_DICT_TEXT(Option4)
-    QOV_DICT_TEXT(Option5)
-    QOV_DICT_INT(TasteFlag)
-    QOV_DICT_INT(ListIndex)
+    QOV_TEXT(TasteID)
+    QOV_TEXT(TasteName)
+    QOV_TEXT(Option1)
+    QOV_TEXT(Option2)
+    QOV_TEXT(Option3)
+    QOV_TEXT(Option4)
+    QOV_TEXT(Option5)
+    QOV_INT(TasteFlag)
+    QOV_INT(ListIndex)
 };
 
 class cTastes : public cDictList<cTaste>

@@ -13,9 +13,9 @@ public:
         return loadKey({tableAreaID, menuTypeID});
     }
 
-    QOV_DICT_TEXT(TableAreaID)
-    QOV_DICT_TEXT(MenuTypeID)
-    QOV_DICT_TEXT(TargetID)
+    QOV_TEXT(TableAreaID)
+    QOV_TEXT(MenuTypeID)
+    QOV_TEXT(TargetID)
 };
 
 class cTypeAssigns : public cDictList<cTypeAssign>
