@@ -5,6 +5,7 @@
 #include "TrayWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +16,11 @@ namespace {
 class PlainTrayWindow : public TrayWindow
 {
 public:
-    PlainTrayWindow() : TrayWindow(QStringLiteral("msgExit"), nullptr) {}
+    PlainTrayWindow() : TrayWindow(QStringLiteral("msgExit"), nullptr)
+    {
+        LoadTrayTexts(*gLanguage);
+        ShowTitles();
+    }
     void ShowMe() override { show(); }
     void HideMe() override { hide(); }
 
@@ -111,6 +116,22 @@ private Q_SLOTS:
         form.setHasTray(tray);
         p.attach(form, showForm);
         QCOMPARE(form.isVisible(), shown);
+    }
+
+    // The edition chosen at start-up names the window and fills its labels.
+    void titles()
+    {
+        TrayProgram p = program(QStringLiteral("qovTrayTest"));
+        QVERIFY(p.start());
+        PlainTrayWindow form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Test Program"));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("lblCaption"))->text(),
+                 QStringLiteral("Test Program"));
+        QVERIFY(form.findChild<QLabel*>(QStringLiteral("lblVersion"))->text().contains(QStringLiteral(" V")));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("lblOemCompany"))->text(),
+                 QStringLiteral("Tavrine Restaurant Suite"));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("lblOemWebSite"))->text(),
+                 QStringLiteral("www.tavrine.example"));
     }
 
     // The window's end ends the program.
