@@ -214,6 +214,7 @@ void BusinessCore::expireCache()
     if (m_cacheAge.elapsed() > 30000) {
         m_settings.clear();
         m_controls.clear();
+        m_printSettings.clear();
         m_cacheAge.restart();
     }
 }
@@ -240,59 +241,59 @@ bool BusinessCore::cachedControl(int number)
 
 // ---- tickets ---------------------------------------------------------------
 
+QString BusinessCore::cachedPrintSetting(const QString& name)
+{
+    expireCache();
+    auto it = m_printSettings.constFind(name);
+    if (it != m_printSettings.constEnd()) return *it;
+    QString v;
+    QSqlQuery* q = prepared(QStringLiteral("SELECT SettingValue FROM prn_Setting WHERE SettingName = ?"));
+    if (runPrepared(q, {name}) && q->next()) v = q->value(0).toString().trimmed();
+    if (q) q->finish();
+    m_printSettings.insert(name, v);
+    return v;
+}
+
 QString BusinessCore::localPrinter()
 {
     // Setting 1101 names this station's printer: a printer's ID or name.
     const QString name = cachedSetting(1101, QString()).trimmed();
-    QSqlQuery q(db);
-    if (name.isEmpty()) {
-        if (run(q, QStringLiteral("SELECT SettingValue FROM prn_Setting WHERE SettingName = ?"),
-                {QStringLiteral("LocalPrinter")}) &&
-            q.next())
-            return q.value(0).toString().trimmed();
-        return {};
-    }
-    if (run(q,
-            QStringLiteral("SELECT PrinterID FROM prn_Printer WHERE PrinterID = ? OR PrinterName = ? ORDER "
-                           "BY PrinterID"),
-            {name, name}) &&
-        q.next())
-        return q.value(0).toString();
-    return name;
+    if (name.isEmpty()) return cachedPrintSetting(QStringLiteral("LocalPrinter"));
+    QSqlQuery* q = prepared(QStringLiteral(
+        "SELECT PrinterID FROM prn_Printer WHERE PrinterID = ? OR PrinterName = ? ORDER BY PrinterID"));
+    QString id = name;
+    if (runPrepared(q, {name, name}) && q->next()) id = q->value(0).toString();
+    if (q) q->finish();
+    return id;
 }
 
 QString BusinessCore::remoteTotalPrinter()
 {
-    QSqlQuery q(db);
-    if (run(q, QStringLiteral("SELECT SettingValue FROM prn_Setting WHERE SettingName = ?"),
-            {QStringLiteral("TotalBillPrinter")}) &&
-        q.next())
-        return q.value(0).toString().trimmed();
-    return {};
+    return cachedPrintSetting(QStringLiteral("TotalBillPrinter"));
 }
 
 QList<PrintLine> BusinessCore::ticketHead(const QString& title, const QString& billID, const Actor& who)
 {
     QList<PrintLine> lines;
     lines << PrintLine{title, PrintLine::Large};
-    QSqlQuery q(db);
-    if (run(q,
-            QStringLiteral(
-                "SELECT TableCaption, TableID, SubTableNo, PeopleCount FROM bi_TempBill WHERE BillID = ?"),
-            {billID}) &&
-        q.next()) {
+    // Prepared once: a send writes a ticket per kitchen.
+    QSqlQuery* head = prepared(
+        QStringLiteral(
+            "SELECT TableCaption, TableID, SubTableNo, PeopleCount, %1 FROM bi_TempBill WHERE BillID = ?")
+            .arg(now()));
+    QString time;
+    if (runPrepared(head, {billID}) && head->next()) {
+        QSqlQuery& q = *head;
         QString table = q.value(1).toString();
         if (q.value(2).toInt() != 0) table += QLatin1Char('*') + QString::number(q.value(2).toInt());
         lines << PrintLine{QStringLiteral("台号: %1 %2").arg(table, q.value(0).toString()), PrintLine::Bold};
         lines << PrintLine{QStringLiteral("人数: %1").arg(q.value(3).toInt())};
-    }
-    q.finish();
-    lines << PrintLine{QStringLiteral("单号: %1").arg(billID)};
-    QString time;
-    if (run(q, QStringLiteral("SELECT %1").arg(now()), {}) && q.next())
-        time = RecordValue::normalise(FieldType::DateTime, q.value(0))
+        time = RecordValue::normalise(FieldType::DateTime, q.value(4))
                    .toDateTime()
                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    if (head) head->finish();
+    lines << PrintLine{QStringLiteral("单号: %1").arg(billID)};
     lines << PrintLine{QStringLiteral("时间: %1  %2").arg(time, who.person)};
     lines << PrintLine{QString(32, QLatin1Char('-'))};
     return lines;
@@ -367,24 +368,25 @@ bool BusinessCore::queueKitchen(const QString& title, const QString& billID, con
             if (!jobID) return fail(error);
         }
         if (recordSubBill) {
-            if (!run(q,
-                     QStringLiteral(
-                         "UPDATE bi_TempBill SET ItemSeq = ItemSeq + 1 WHERE BillID = ? RETURNING ItemSeq"),
-                     {billID}) ||
-                !q.next())
+            QSqlQuery* seq = prepared(QStringLiteral(
+                "UPDATE bi_TempBill SET ItemSeq = ItemSeq + 1 WHERE BillID = ? RETURNING ItemSeq"));
+            if (!runPrepared(seq, {billID}) || !seq->next()) {
+                if (seq) seq->finish();
                 return fail(lastError.isEmpty() ? QStringLiteral("the bill %1 is not open").arg(billID)
                                                 : lastError);
-            const QString subBillID = billID + QStringLiteral("-S") + QString::number(q.value(0).toInt());
-            q.finish();
-            if (!run(q,
-                     QStringLiteral(
-                         "INSERT INTO bi_TempSubBill (SubBillID, BillID, SubBillKind, TargetID, TargetName, "
-                         "PrinterID, JobID, CreateUserID, CreatePerson, CreateTime) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
-                         .arg(now()),
-                     {subBillID, billID, kind, g.targetID, g.targetName, g.printerID, jobID, who.userID,
-                      who.person}))
+            }
+            const QString subBillID = billID + QStringLiteral("-S") + QString::number(seq->value(0).toInt());
+            seq->finish();
+            QSqlQuery* ins = prepared(
+                QStringLiteral(
+                    "INSERT INTO bi_TempSubBill (SubBillID, BillID, SubBillKind, TargetID, TargetName, "
+                    "PrinterID, JobID, CreateUserID, CreatePerson, CreateTime) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                    .arg(now()));
+            if (!runPrepared(ins, {subBillID, billID, kind, g.targetID, g.targetName, g.printerID, jobID,
+                                   who.userID, who.person}))
                 return false;
+            ins->finish();
         }
     }
     return true;
@@ -395,16 +397,18 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
 {
     const QString bills = settled ? QStringLiteral("bi_Bill") : QStringLiteral("bi_TempBill");
     const QString items = settled ? QStringLiteral("bi_BillItem") : QStringLiteral("bi_TempBillItem");
-    QSqlQuery q(db);
-    if (!run(q,
-             QStringLiteral(
-                 "SELECT TableID, SubTableNo, TableCaption, PeopleCount, SumOfConsume, SumOfService, "
-                 "SumForDiscount, SumOfCarry, SumToPay, SumOfPaid, SumOfChange, MemberName, DiscountName "
-                 "FROM %1 WHERE BillID = ?")
-                 .arg(bills),
-             {billID}))
-        return false;
-    if (!q.next()) return fail(QStringLiteral("no bill %1").arg(billID));
+    QSqlQuery* head =
+        prepared(QStringLiteral(
+                     "SELECT TableID, SubTableNo, TableCaption, PeopleCount, SumOfConsume, SumOfService, "
+                     "SumForDiscount, SumOfCarry, SumToPay, SumOfPaid, SumOfChange, MemberName, DiscountName "
+                     "FROM %1 WHERE BillID = ?")
+                     .arg(bills));
+    if (!runPrepared(head, {billID})) return false;
+    QSqlQuery& q = *head;
+    if (!q.next()) {
+        q.finish();
+        return fail(QStringLiteral("no bill %1").arg(billID));
+    }
     QList<PrintLine> lines;
     lines << PrintLine{title, PrintLine::Large};
     QString table = q.value(0).toString();
@@ -419,31 +423,30 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
                    change = Currency::fromVariant(q.value(10));
     const QString member = q.value(11).toString(), discountName = q.value(12).toString();
     q.finish();
-    if (!run(q,
-             QStringLiteral("SELECT MenuName, MenuAmount, CancelAmount, MenuUnitName, MenuPrice, MenuPrice2, "
-                            "CookwayPrice, "
-                            "IsSent, Cookway FROM %1 WHERE BillID = ? %2 ORDER BY BillItemID")
-                 .arg(items, onlyNew ? QStringLiteral("AND IsSubBill = 0") : QString()),
-             {billID}))
-        return false;
+    QSqlQuery* rows = prepared(
+        QStringLiteral("SELECT MenuName, MenuAmount, CancelAmount, MenuUnitName, MenuPrice, MenuPrice2, "
+                       "CookwayPrice, IsSent, Cookway FROM %1 WHERE BillID = ? %2 ORDER BY BillItemID")
+            .arg(items, onlyNew ? QStringLiteral("AND IsSubBill = 0") : QString()));
+    if (!runPrepared(rows, {billID})) return false;
+    QSqlQuery& r = *rows;
     const bool member_ = !member.trimmed().isEmpty();
-    while (q.next()) {
+    while (r.next()) {
         BillSums::Line l;
-        l.menuAmount = Currency::fromVariant(q.value(1));
-        l.cancelAmount = Currency::fromVariant(q.value(2));
-        l.menuPrice = Currency::fromVariant(q.value(4));
-        l.menuPrice2 = Currency::fromVariant(q.value(5));
-        l.cookwayPrice = Currency::fromVariant(q.value(6));
-        l.isSent = q.value(7).toInt() != 0;
+        l.menuAmount = Currency::fromVariant(r.value(1));
+        l.cancelAmount = Currency::fromVariant(r.value(2));
+        l.menuPrice = Currency::fromVariant(r.value(4));
+        l.menuPrice2 = Currency::fromVariant(r.value(5));
+        l.cookwayPrice = Currency::fromVariant(r.value(6));
+        l.isSent = r.value(7).toInt() != 0;
         const Currency remain = BillSums::remaining(l);
         if (remain.isZero() && kind != TicketKind::OrderTotal) continue;
-        QString text = q.value(0).toString() + q.value(8).toString() + QLatin1Char(' ') + plain(remain) +
-                       q.value(3).toString();
+        QString text = r.value(0).toString() + r.value(8).toString() + QLatin1Char(' ') + plain(remain) +
+                       r.value(3).toString();
         text += l.isSent ? QStringLiteral(" (赠)")
                          : QStringLiteral(" ") + BillSums::lineAmount(l, member_).toString(2);
         lines << PrintLine{text};
     }
-    q.finish();
+    r.finish();
     lines << PrintLine{QString(32, QLatin1Char('-'))};
     if (kind != TicketKind::OrderTotal) {
         lines << PrintLine{QStringLiteral("消费总额: %1").arg(consume.toString(2))};

@@ -101,6 +101,8 @@ private:
     QHash<QString, QString> m_names;
     QHash<int, QString> m_settings;
     QHash<int, bool> m_controls;
+    QHash<QString, QString> m_printSettings; // prn_Setting by name, same expiry
+    QString cachedPrintSetting(const QString& name);
     QElapsedTimer m_cacheAge;
 };
 

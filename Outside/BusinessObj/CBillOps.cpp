@@ -505,17 +505,15 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
     }
     BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen);
     if (!w.ready) return;
-    QSqlQuery q(c.db);
     const QString which =
         kind == TicketKind::Kitchen ? QStringLiteral("IsSubBill = 0") : QStringLiteral("IsSubBill <> 0");
-    if (!c.run(q,
-               QStringLiteral(
-                   "SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
-                   "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
-                   "WHERE i.BillID = ? AND %1 ORDER BY i.BillItemID")
-                   .arg(which),
-               {billID}))
-        return;
+    QSqlQuery* lines = c.prepared(
+        QStringLiteral("SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
+                       "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
+                       "WHERE i.BillID = ? AND %1 ORDER BY i.BillItemID")
+            .arg(which));
+    if (!c.runPrepared(lines, {billID})) return;
+    QSqlQuery& q = *lines;
     // Lines that never go to a kitchen count as split too; only what is
     // left of a line is printed, and only what waits is hurried or held.
     QStringList all, printed, open;
@@ -532,9 +530,9 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
         if (!c.queueKitchen(QStringLiteral("分单"), billID, printed, w.who, TicketKind::Kitchen, true))
             return;
         if (!all.isEmpty() &&
-            !c.run(
-                q,
-                QStringLiteral("UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ? AND IsSubBill = 0"),
+            !c.runPrepared(
+                c.prepared(QStringLiteral(
+                    "UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ? AND IsSubBill = 0")),
                 {billID}))
             return;
     } else {
@@ -543,10 +541,10 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
             c.fail(QStringLiteral("no line waits for the kitchen"));
             return;
         }
+        QSqlQuery* serving =
+            c.prepared(QStringLiteral("UPDATE bi_TempBillItem SET ServingState = ? WHERE BillItemID = ?"));
         for (const QString& id : open)
-            if (!c.run(q, QStringLiteral("UPDATE bi_TempBillItem SET ServingState = ? WHERE BillItemID = ?"),
-                       {state, id}))
-                return;
+            if (!c.runPrepared(serving, {state, id})) return;
         if (!c.queueKitchen(kind == TicketKind::HurryAll ? QStringLiteral("全单催菜")
                                                          : QStringLiteral("全单叫起"),
                             billID, open, w.who, kind, false) ||

@@ -177,18 +177,17 @@ struct BusinessFixture
     }
 
     // Sends the lines the way the ordering screen does: one transaction of
-    // the caller's, one AddItem per line, both tickets, commit.
+    // the caller's, the lines in one batch, both tickets, commit.
     QStringList send(const QString& billID, QList<cBillItem> items)
     {
         QStringList ids;
         if (!db.transaction()) return ids;
         bool ok = true;
-        for (cBillItem& i : items) {
-            biz->BillItemOps().setUserID(QStringLiteral("1001"));
-            biz->BillItemOps().AddItem(billID, i, ok);
-            if (!ok) break;
-            ids << i.BillItemID();
-        }
+        biz->BillItemOps().setUserID(QStringLiteral("1001"));
+        biz->BillItemOps().AddItems(billID, items, ok);
+        if (ok)
+            for (const cBillItem& i : items)
+                ids << i.BillItemID();
         if (ok) biz->BillOps().PrintTotalBill(billID, ok);
         if (ok) biz->BillOps().PrintSubBill(0, billID, 0, 0, false, ok);
         if (!ok || !db.commit()) {
