@@ -1,5 +1,7 @@
 #include "cCardReader.h"
 
+#include "VbNumber.h"
+
 #include "AppPath.h"
 #include "DevicePorts.h"
 #include "frmAlert.h"
@@ -51,7 +53,7 @@ void cCardReader::LoadCardSettings()
     IniFile ini(m_mainIni);
     msSettings = ini.read(kSection, QStringLiteral("Settings"), QStringLiteral("9600,N,8,1"));
     // The leading number, rounded half to even.
-    const double port = LeadingNumber(ini.read(kSection, QStringLiteral("CommPort"), QStringLiteral("0")));
+    const double port = VbNumber::Val(ini.read(kSection, QStringLiteral("CommPort"), QStringLiteral("0")));
     mlCommPort = std::isfinite(port) && std::fabs(port) < 1e9 ? int(std::nearbyint(port)) : 0;
     msBeginFlag = trimSpaces(ini.read(kSection, QStringLiteral("BeginFlag"), QString(QChar(2))));
     msEndFlag = trimSpaces(ini.read(kSection, QStringLiteral("EndFlag"), QString(QChar(3))));

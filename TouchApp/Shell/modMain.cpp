@@ -1,5 +1,7 @@
 #include "modMain.h"
 
+#include "VbNumber.h"
+
 #include "AppPath.h"
 #include "cLanguage.h"
 #include "Clock.h"
@@ -197,28 +199,6 @@ const QStringList& StartupSteps()
     return g_steps;
 }
 
-double LeadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    QString num;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) num += t[i++];
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c >= '0' && c <= '9')
-            num += c;
-        else if (c == '.' && !point) {
-            point = true;
-            num += c;
-        } else
-            break;
-    }
-    bool ok = false;
-    const double v = num.toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
 void RegisterForm(QWidget* form)
 {
     if (!form || g_forms.contains(QPointer<QWidget>(form))) return;
@@ -240,7 +220,7 @@ void InitLanguage()
                     QStringLiteral("Tavrine"));
     // Nearest whole number, halves to the even one.
     gLanguageID =
-        int(std::nearbyint(LeadingNumber(store.value(QStringLiteral("Language/Language"), "0").toString())));
+        int(std::nearbyint(VbNumber::Val(store.value(QStringLiteral("Language/Language"), "0").toString())));
 
     delete gLanguage;
     gLanguage = new cLanguage(QString(), AppPath());
@@ -478,7 +458,7 @@ MainResult Main()
 #ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) timesUp = gBusiness->Setting().GetSetting(903, QStringLiteral("0"));
 #endif
-    gTimesUp = LeadingNumber(timesUp);
+    gTimesUp = VbNumber::Val(timesUp);
     if (gTimesUp > 0 && gTimesUp <= 10)
         gTimesUp = 10;
     else if (gTimesUp > 3600)

@@ -78,7 +78,3 @@ QString GetLocalIP();
 // "frm..." joins when first shown; screens loaded hidden register themselves.
 void RegisterForm(QWidget* form);
 QList<QWidget*> LoadedForms();
-
-// The leading number of a text ("12abc" gives 12, "abc" 0), as stored
-// settings are read.
-double LeadingNumber(const QString& text);

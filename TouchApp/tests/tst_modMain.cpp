@@ -47,8 +47,6 @@ private Q_SLOTS:
     void workStation();
     void returnToTableView_data();
     void returnToTableView();
-    void leadingNumber_data();
-    void leadingNumber();
     void helpContext();
     void clockFollowsTheServer();
     void localIP();
@@ -368,28 +366,6 @@ void tst_modMain::returnToTableView()
     QCOMPARE(loaded, loadedAfter);
     QCOMPARE(visible, visibleAfter);
     qDeleteAll(made);
-}
-
-void tst_modMain::leadingNumber_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("value");
-    QTest::newRow("whole") << "5" << 5.0;
-    QTest::newRow("negative") << "-1" << -1.0;
-    QTest::newRow("plus") << "+4" << 4.0;
-    QTest::newRow("fraction") << "2.5" << 2.5;
-    QTest::newRow("trailing text") << "12abc" << 12.0;
-    QTest::newRow("blanks first") << "  3.5x" << 3.5;
-    QTest::newRow("text") << "abc" << 0.0;
-    QTest::newRow("empty") << "" << 0.0;
-    QTest::newRow("second point ends it") << "1.2.3" << 1.2;
-}
-
-void tst_modMain::leadingNumber()
-{
-    QFETCH(QString, text);
-    QFETCH(double, value);
-    QCOMPARE(LeadingNumber(text), value);
 }
 
 void tst_modMain::helpContext()
