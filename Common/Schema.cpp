@@ -140,16 +140,16 @@ QList<Column> parseColumns(const QSqlDatabase& db, const TableDef& def)
 
 QString indexSql(const TableDef& def, const QString& index)
 {
-    QString spec = index.trimmed();
+    QString indexText = index.trimmed();
     bool unique = false;
-    if (spec.startsWith(QLatin1String("UNIQUE "))) {
+    if (indexText.startsWith(QLatin1String("UNIQUE "))) {
         unique = true;
-        spec = spec.mid(7).trimmed();
+        indexText = indexText.mid(7).trimmed();
     }
-    const int open = spec.indexOf('(');
-    const QString name = QStringLiteral("ix_%1_%2").arg(def.name, spec.left(open).trimmed());
+    const int open = indexText.indexOf('(');
+    const QString name = QStringLiteral("ix_%1_%2").arg(def.name, indexText.left(open).trimmed());
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 %4")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, def.name, spec.mid(open));
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, def.name, indexText.mid(open));
 }
 
 // A column added to a table that has rows: neither engine adds a key or a

@@ -202,10 +202,10 @@ QByteArray cDisplayType::expand(const QString& tmpl, const QHash<QString, QStrin
                 text += tmpl.mid(i);
                 break;
             }
-            QString spec = tmpl.mid(i + 1, end - i - 1).trimmed();
+            QString field = tmpl.mid(i + 1, end - i - 1).trimmed();
             i = end;
-            if (spec.startsWith(QLatin1Char('$'))) {
-                const QString key = spec.mid(1).toLower();
+            if (field.startsWith(QLatin1Char('$'))) {
+                const QString key = field.mid(1).toLower();
                 if (depth == 0 && values.contains(key) && m_values.contains(key)) {
                     QHash<QString, QString> one = values;
                     one.insert(QStringLiteral("value"), values.value(key));
@@ -216,14 +216,14 @@ QByteArray cDisplayType::expand(const QString& tmpl, const QHash<QString, QStrin
             }
             int width = 0;
             bool left = false;
-            const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+            const qsizetype colon = field.indexOf(QLatin1Char(':'));
             if (colon >= 0) {
-                QString w = spec.mid(colon + 1).trimmed();
+                QString w = field.mid(colon + 1).trimmed();
                 left = w.startsWith(QLatin1Char('-'));
                 width = w.mid(left ? 1 : 0).toInt();
-                spec = spec.left(colon).trimmed();
+                field = field.left(colon).trimmed();
             }
-            text += fitColumns(values.value(spec.toLower()), width, left);
+            text += fitColumns(values.value(field.toLower()), width, left);
             continue;
         }
         text += c;

@@ -19,10 +19,10 @@ class tst_BillSums : public QObject
         return *c;
     }
 
-    static QList<BillSums::Line> lines(const QString& spec)
+    static QList<BillSums::Line> lines(const QString& lineText)
     {
         QList<BillSums::Line> out;
-        for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
+        for (const QString& part : lineText.split(';', Qt::SkipEmptyParts)) {
             const QStringList f = part.split(',');
             BillSums::Line l;
             l.menuAmount = money(f.value(0));
