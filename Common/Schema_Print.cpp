@@ -14,10 +14,12 @@ void addPrintTables(QList<TableDef>& t)
         {}};
     t << TableDef{
         "prn_Setting", "SettingID serial, SettingName name, SettingValue memo", {"name(SettingName)"}};
-    // State: 0 queued, 1 printed, 2 failed (stays queued for a reprint).
+    // State: 0 queued, 1 printed, 2 failed (stays queued for a reprint),
+    // 3 being sent since ClaimTime (server time).
     t << TableDef{"prn_PrintJob",
                   "JobID serial, JobKind int, BillID id, PrinterID code, Title name, State int, Tries int, "
-                  "CreateUserID code, CreateTime dt, PrintTime dt, LastError text, Copies int default:1",
+                  "CreateUserID code, CreateTime dt, PrintTime dt, LastError text, Copies int default:1, "
+                  "ClaimTime dt",
                   {"state(State, JobID)", "bill(BillID)"}};
     t << TableDef{"prn_PrintJobItem",
                   "JobID int nn, LineNo int, LineText memo, Style int, PRIMARY KEY(JobID, LineNo)",

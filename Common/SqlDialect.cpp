@@ -62,6 +62,12 @@ QString nowExpression(const QSqlDatabase& db)
     return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
 }
 
+QString nowMinusSeconds(const QSqlDatabase& db, int seconds)
+{
+    if (isPostgres(db)) return QStringLiteral("(LOCALTIMESTAMP - INTERVAL '%1 seconds')").arg(seconds);
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime','%1 seconds')").arg(-seconds);
+}
+
 QString moneyType()
 {
     return QStringLiteral("NUMERIC(19,4)");

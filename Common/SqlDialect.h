@@ -35,6 +35,8 @@ QString likeEscapeClause();
 
 // SQL expression for the server's local date and time.
 QString nowExpression(const QSqlDatabase& db);
+// The server's local time that many seconds ago, in the same form.
+QString nowMinusSeconds(const QSqlDatabase& db, int seconds);
 
 // Column types for DDL written once for both engines.
 QString moneyType(); // NUMERIC(19,4)

@@ -131,27 +131,56 @@ bool PrintQueue::reprint(qint64 jobID, QString* error)
     return sendJob(jobID, true, error);
 }
 
+QString PrintQueue::staleClaim(const QSqlDatabase& db)
+{
+    return QStringLiteral("(State = 3 AND (ClaimTime IS NULL OR ClaimTime < %1))")
+        .arg(SqlDialect::nowMinusSeconds(db, StaleClaimSeconds));
+}
+
+QList<qint64> PrintQueue::failedJobs(QString* error)
+{
+    QList<qint64> jobs;
+    QSqlQuery q(m_db);
+    QString err;
+    if (!BusinessData::exec(
+            q,
+            QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE State = 2 OR %1 ORDER BY JobID")
+                .arg(staleClaim(m_db)),
+            {}, &err)) {
+        if (error) *error = err;
+        return jobs;
+    }
+    while (q.next())
+        jobs << q.value(0).toLongLong();
+    return jobs;
+}
+
 bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
 {
     QString err;
     QSqlQuery q(m_db);
-    // Claim the job, so two terminals never print it twice.
+    // Claim the job, so two terminals never print it twice. A claim whose
+    // terminal died before the printer answered would hold the ticket
+    // forever: past the limit it is free again.
     const QString claim =
-        again ? QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1 WHERE JobID = ? "
-                               "AND State <> 3")
-              : QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1 WHERE JobID = ? "
-                               "AND State = 0");
+        QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1, ClaimTime = %1 WHERE JobID = ? "
+                       "AND %2")
+            .arg(SqlDialect::nowExpression(m_db),
+                 again ? QStringLiteral("(State <> 3 OR %1)").arg(staleClaim(m_db))
+                       : QStringLiteral("State = 0"));
     if (!BusinessData::exec(q, claim, {jobID}, &err) || q.numRowsAffected() != 1) {
         if (error) *error = err.isEmpty() ? QStringLiteral("no such job waiting") : err;
         return false;
     }
     int copies = 1;
     QString printerID;
-    if (BusinessData::exec(q, QStringLiteral("SELECT PrinterID, Copies FROM prn_PrintJob WHERE JobID = ?"),
-                           {jobID}, &err) &&
+    if (BusinessData::exec(
+            q, QStringLiteral("SELECT PrinterID, Copies, Tries FROM prn_PrintJob WHERE JobID = ?"), {jobID},
+            &err) &&
         q.next()) {
         printerID = q.value(0).toString();
         copies = qMax(1, q.value(1).toInt());
+        m_claims.insert(jobID, q.value(2).toInt());
     }
     q.finish();
     QList<PrintLine> lines;
@@ -237,11 +266,18 @@ void PrintQueue::finishJob(qint64 jobID, bool printed, const QString& reason)
     --m_pending;
     QSqlQuery q(m_db);
     QString err;
+    // Only our own claim: a terminal that took over a stale one decides.
+    QVariantList values{printed ? int(Printed) : int(Failed), printed ? QString() : reason.left(250), jobID};
+    QString ownClaim;
+    if (m_claims.contains(jobID)) {
+        ownClaim = QStringLiteral(" AND State = 3 AND Tries = ?");
+        values << m_claims.take(jobID);
+    }
     BusinessData::exec(
         q,
-        QStringLiteral("UPDATE prn_PrintJob SET State = ?, LastError = ?, PrintTime = %1 WHERE JobID = ?")
-            .arg(printed ? SqlDialect::nowExpression(m_db) : QStringLiteral("PrintTime")),
-        {printed ? int(Printed) : int(Failed), printed ? QString() : reason.left(250), jobID}, &err);
+        QStringLiteral("UPDATE prn_PrintJob SET State = ?, LastError = ?, PrintTime = %1 WHERE JobID = ?%2")
+            .arg(printed ? SqlDialect::nowExpression(m_db) : QStringLiteral("PrintTime"), ownClaim),
+        values, &err);
     emit jobFinished(jobID, printed, reason);
 }
 

@@ -71,8 +71,13 @@ public:
     int sendQueued();
     // Sends one job again (a failed or printed one), the same way: true when
     // it was handed over, false with *error when there is no such job or it
-    // is being sent right now.
+    // is being sent right now. A claim older than StaleClaimSeconds counts as
+    // failed: the terminal that made it died before its printer answered.
     bool reprint(qint64 jobID, QString* error = nullptr);
+    // The jobs to send again, oldest first: failed ones and stale claims.
+    QList<qint64> failedJobs(QString* error = nullptr);
+    // A worker reports in seconds; a claim this old has lost its terminal.
+    static constexpr int StaleClaimSeconds = 120;
     // Forgets jobs queued since the last send (after a rollback).
     void dropQueued() { m_queued.clear(); }
     // Jobs handed over whose outcome is not stored yet.
@@ -105,11 +110,17 @@ private:
     bool sendJob(qint64 jobID, bool again, QString* error);
     void finishJob(qint64 jobID, bool printed, const QString& reason);
     PrintWorker* workerFor(const QString& printerID);
+    // A claim older than the limit, or one without a time (made before
+    // claims were timed).
+    static QString staleClaim(const QSqlDatabase& db);
 
     QSqlDatabase m_db;
     // The two inserts of every ticket, prepared once per connection.
     std::unique_ptr<QSqlQuery> m_jobInsert, m_lineInsert;
     QList<qint64> m_queued;
+    // Tries of each claim this process holds: a report only settles its own
+    // claim, not a later one another terminal took over.
+    QHash<qint64, int> m_claims;
     int m_timeoutMs = 2000;
     int m_pending = 0;
     // One thread per first printer: its tickets keep their order, and a dead

@@ -15,6 +15,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// One dish sent and its kitchen ticket printed; the ticket's job.
+static qint64 printedKitchenTicket(BusinessFixture& f)
+{
+    const QString bill = f.open(QStringLiteral("A01"));
+    if (f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size() != 1 || !f.settlePrinting())
+        return 0;
+    return f.scalar(QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE JobKind = 0")).toLongLong();
+}
+
 // The single operations beyond the main road, each checked for what it
 // stores, what it recounts and who it records.
 class tst_BillOps : public QObject
@@ -545,6 +554,102 @@ private Q_SLOTS:
             QCOMPARE(
                 f.scalar(QStringLiteral("SELECT Tries FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(), 2);
         }
+    }
+
+    // A terminal that dies between claiming a ticket and its printer's answer
+    // leaves the job being sent: once the claim is old enough the ticket can
+    // be sent again, while a fresh claim (another terminal printing it right
+    // now) is still respected. Claim times are set on the server's clock.
+    void staleClaimCanBeReprinted_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("claimAge"); // seconds; -1 no claim time
+        QTest::addColumn<bool>("accepted");
+        struct Row
+        {
+            const char* name;
+            int state, claimAge;
+            bool accepted;
+        };
+        const Row rows[] = {
+            {"fresh claim", PrintQueue::Sending, 0, false},
+            {"claim just inside the limit", PrintQueue::Sending, PrintQueue::StaleClaimSeconds - 20, false},
+            {"stale claim", PrintQueue::Sending, PrintQueue::StaleClaimSeconds + 60, true},
+            {"claim without a time", PrintQueue::Sending, -1, true},
+            {"printed", PrintQueue::Printed, 0, true},
+            {"failed", PrintQueue::Failed, 0, true},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::newRow(qPrintable(e + ": " + r.name)) << e << r.state << r.claimAge << r.accepted;
+    }
+    void staleClaimCanBeReprinted()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, state);
+        QFETCH(int, claimAge);
+        QFETCH(bool, accepted);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("stale")));
+        const qint64 job = printedKitchenTicket(f);
+        QVERIFY(job > 0);
+        const QString claimTime =
+            claimAge < 0 ? QStringLiteral("NULL") : SqlDialect::nowMinusSeconds(f.db, claimAge);
+        QVERIFY(f.exec(
+            QStringLiteral("UPDATE prn_PrintJob SET State = ?, Tries = 1, ClaimTime = %1 WHERE JobID = ?")
+                .arg(claimTime),
+            {state, job}));
+        // Sent again: failed ones and stale claims; never a printed one.
+        PrintQueue& queue = f.biz->Printing();
+        QString error;
+        const bool listed = accepted && state != PrintQueue::Printed;
+        QCOMPARE(queue.failedJobs(&error).contains(job), listed);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        QCOMPARE(queue.reprint(job, &error), accepted);
+        auto value = [&](const char* column) {
+            return f.scalar(
+                QStringLiteral("SELECT %1 FROM prn_PrintJob WHERE JobID = ?").arg(QLatin1String(column)),
+                {job});
+        };
+        if (!accepted) {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(value("State").toInt(), state);
+            QCOMPARE(value("Tries").toInt(), 1);
+            return;
+        }
+        // Claimed afresh: nobody else takes it now, and it prints.
+        QCOMPARE(value("State").toInt(), int(PrintQueue::Sending));
+        QCOMPARE(value("Tries").toInt(), 2);
+        QVERIFY(!queue.reprint(job, &error));
+        QVERIFY(!queue.failedJobs().contains(job));
+        QVERIFY(f.settlePrinting());
+        QCOMPARE(value("State").toInt(), int(PrintQueue::Printed));
+        QVERIFY(!queue.failedJobs().contains(job));
+    }
+
+    // The terminal that took over a stale claim decides the outcome: a late
+    // report of the earlier claim does not overwrite it.
+    void lateReportLeavesATakenOverClaim_data() { TestDb::addEngineRows(); }
+    void lateReportLeavesATakenOverClaim()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("late")));
+        const qint64 job = printedKitchenTicket(f);
+        QVERIFY(job > 0);
+        QString error;
+        QVERIFY2(f.biz->Printing().reprint(job, &error), qPrintable(error));
+        // Another terminal's claim before this one's printer reports.
+        QVERIFY(
+            f.exec(QStringLiteral("UPDATE prn_PrintJob SET Tries = Tries + 1, ClaimTime = %1 WHERE JobID = ?")
+                       .arg(SqlDialect::nowExpression(f.db)),
+                   {job}));
+        QVERIFY(f.settlePrinting());
+        QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt(),
+                 int(PrintQueue::Sending));
+        QVERIFY(!f.biz->Printing().failedJobs().contains(job));
     }
 
     void renderIsEscPosInGb18030()
