@@ -310,11 +310,20 @@ static QString plain(Currency c)
     return s;
 }
 
+// The columns a kitchen ticket prints of a line, grouped by the kitchen's
+// printer; lines that never go to a kitchen are left out.
+static const char kKitchenLines[] =
+    "SELECT i.BillItemID, i.MenuName, i.MenuAmount, i.CancelAmount, i.MenuUnitName, i.Cookway, "
+    "i.MenuPart, i.Request, i.Taste, i.AssignID, t.TargetName, t.PrinterID, i.IsSent "
+    "FROM bi_TempBillItem i LEFT JOIN dd_AssignTarget t ON t.TargetID = i.AssignID "
+    "LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
+    "WHERE %1 AND COALESCE(m.NeedSubBill, 1) <> 0 "
+    "ORDER BY i.AssignID, i.BillItemID";
+
 bool BusinessCore::queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
                                 const Actor& who, int kind, bool recordSubBill, bool onlyRemaining)
 {
     if (itemIDs.isEmpty()) return true;
-    // Group the lines by their kitchen's printer.
     QSqlQuery q(db);
     QString marks;
     for (int i = 0; i < itemIDs.size(); ++i)
@@ -322,17 +331,26 @@ bool BusinessCore::queueKitchen(const QString& title, const QString& billID, con
     QVariantList values;
     for (const QString& id : itemIDs)
         values << id;
-    if (!run(q,
-             QStringLiteral(
-                 "SELECT i.BillItemID, i.MenuName, i.MenuAmount, i.CancelAmount, i.MenuUnitName, i.Cookway, "
-                 "i.MenuPart, i.Request, i.Taste, i.AssignID, t.TargetName, t.PrinterID, i.IsSent "
-                 "FROM bi_TempBillItem i LEFT JOIN dd_AssignTarget t ON t.TargetID = i.AssignID "
-                 "LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
-                 "WHERE i.BillItemID IN (%1) AND COALESCE(m.NeedSubBill, 1) <> 0 "
-                 "ORDER BY i.AssignID, i.BillItemID")
-                 .arg(marks),
+    if (!run(q, QString::fromLatin1(kKitchenLines).arg(QStringLiteral("i.BillItemID IN (%1)").arg(marks)),
              values))
         return false;
+    return queueKitchenLines(q, title, billID, who, kind, recordSubBill, onlyRemaining);
+}
+
+bool BusinessCore::queueNewKitchen(const QString& title, const QString& billID, const Actor& who)
+{
+    // One statement whatever the number of lines, so it is prepared once.
+    QSqlQuery* q =
+        prepared(QString::fromLatin1(kKitchenLines)
+                     .arg(QStringLiteral("i.BillID = ? AND i.IsSubBill = 0 AND "
+                                         "COALESCE(i.MenuAmount, 0) > COALESCE(i.CancelAmount, 0)")));
+    if (!runPrepared(q, {billID})) return false;
+    return queueKitchenLines(*q, title, billID, who, TicketKind::Kitchen, true, true);
+}
+
+bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const QString& billID,
+                                     const Actor& who, int kind, bool recordSubBill, bool onlyRemaining)
+{
     struct Group
     {
         QString targetID, targetName, printerID;

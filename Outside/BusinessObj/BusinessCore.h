@@ -86,6 +86,9 @@ public:
     QList<PrintLine> ticketHead(const QString& title, const QString& billID, const Actor& who);
     bool queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
                       const Actor& who, int kind, bool recordSubBill, bool onlyRemaining = true);
+    // The kitchen tickets of the bill's lines not split yet (what is left of
+    // each), with their split records.
+    bool queueNewKitchen(const QString& title, const QString& billID, const Actor& who);
     bool queueBillTicket(const QString& title, const QString& billID, bool settled, const Actor& who,
                          int kind, bool onlyNew, const QString& printerID);
     // After a transaction of our own is committed: send its tickets.
@@ -97,6 +100,8 @@ public:
 
 private:
     void expireCache();
+    bool queueKitchenLines(QSqlQuery& lines, const QString& title, const QString& billID, const Actor& who,
+                           int kind, bool recordSubBill, bool onlyRemaining);
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     QHash<QString, QString> m_names;
     QHash<int, QString> m_settings;

@@ -505,37 +505,30 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
     }
     BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen);
     if (!w.ready) return;
-    const QString which =
-        kind == TicketKind::Kitchen ? QStringLiteral("IsSubBill = 0") : QStringLiteral("IsSubBill <> 0");
-    QSqlQuery* lines = c.prepared(
-        QStringLiteral("SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
-                       "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
-                       "WHERE i.BillID = ? AND %1 ORDER BY i.BillItemID")
-            .arg(which));
-    if (!c.runPrepared(lines, {billID})) return;
-    QSqlQuery& q = *lines;
-    // Lines that never go to a kitchen count as split too; only what is
-    // left of a line is printed, and only what waits is hurried or held.
-    QStringList all, printed, open;
-    while (q.next()) {
-        const QString id = q.value(0).toString();
-        const Currency left = Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3));
-        all << id;
-        if (q.value(1).toInt() == 0) continue;
-        if (left > Currency()) printed << id;
-        if (left - Currency::fromVariant(q.value(4)) > Currency()) open << id;
-    }
-    q.finish();
     if (kind == TicketKind::Kitchen) {
-        if (!c.queueKitchen(QStringLiteral("分单"), billID, printed, w.who, TicketKind::Kitchen, true))
-            return;
-        if (!all.isEmpty() &&
+        // Lines that never go to a kitchen count as split too; only what is
+        // left of a line is printed.
+        if (!c.queueNewKitchen(QStringLiteral("分单"), billID, w.who) ||
             !c.runPrepared(
                 c.prepared(QStringLiteral(
                     "UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ? AND IsSubBill = 0")),
                 {billID}))
             return;
     } else {
+        // Only what waits is hurried or held.
+        QSqlQuery* lines = c.prepared(QStringLiteral(
+            "SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
+            "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
+            "WHERE i.BillID = ? AND IsSubBill <> 0 ORDER BY i.BillItemID"));
+        if (!c.runPrepared(lines, {billID})) return;
+        QSqlQuery& q = *lines;
+        QStringList open;
+        while (q.next()) {
+            const Currency left = Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3));
+            if (q.value(1).toInt() != 0 && left - Currency::fromVariant(q.value(4)) > Currency())
+                open << q.value(0).toString();
+        }
+        q.finish();
         const int state = kind == TicketKind::HurryAll ? 3 : 5;
         if (open.isEmpty()) {
             c.fail(QStringLiteral("no line waits for the kitchen"));

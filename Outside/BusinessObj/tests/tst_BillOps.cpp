@@ -556,6 +556,62 @@ private Q_SLOTS:
         }
     }
 
+    // A send's kitchen ticket holds what is left of the lines not split yet:
+    // a line already on an earlier ticket, or cancelled altogether, is not
+    // printed again.
+    void kitchenTicketHoldsWhatIsLeftOfNewLines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("cancel");      // of the 3 pork before the send
+        QTest::addColumn<bool>("splitFirst"); // pork on a ticket before the send
+        QTest::addColumn<QString>("pork");    // its line on the send's ticket ("" none)
+        for (const QString& e : TestDb::engines()) {
+            QTest::newRow(qPrintable(e + ": new")) << e << 0 << false << QStringLiteral("红烧肉 3份");
+            QTest::newRow(qPrintable(e + ": partly cancelled"))
+                << e << 1 << false << QStringLiteral("红烧肉 2份");
+            QTest::newRow(qPrintable(e + ": all cancelled")) << e << 3 << false << QString();
+            QTest::newRow(qPrintable(e + ": split before")) << e << 0 << true << QString();
+        }
+    }
+    void kitchenTicketHoldsWhatIsLeftOfNewLines()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, cancel);
+        QFETCH(bool, splitFirst);
+        QFETCH(QString, pork);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("split")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        cBillItem first = BusinessFixture::item("M01", "红烧肉", 3, 20, 18);
+        bool ok = false;
+        f.biz->BillItemOps().AddItem(bill, first, ok);
+        QVERIFY2(ok, qPrintable(f.biz->BillItemOps().LastError()));
+        if (cancel) {
+            f.biz->BillItemOps().CancelItem(first.BillItemID(), cancel, 0, QStringLiteral("点错"), QString(),
+                                            ok);
+            QVERIFY2(ok, qPrintable(f.biz->BillItemOps().LastError()));
+        }
+        if (splitFirst) {
+            f.biz->BillOps().PrintSubBill(0, bill, 0, 0, false, ok);
+            QVERIFY2(ok, qPrintable(f.biz->BillOps().LastError()));
+        }
+        QCOMPARE(f.send(bill, {BusinessFixture::item("M03", "清蒸鱼", 1, 88, 80)}).size(), 1);
+        QVERIFY(f.settlePrinting());
+        QSqlQuery q(f.db);
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT LineText FROM prn_PrintJobItem WHERE JobID = (SELECT MAX(JobID) "
+                                  "FROM prn_PrintJob WHERE JobKind = 0) ORDER BY LineNo")));
+        QStringList lines;
+        while (q.next())
+            lines << q.value(0).toString();
+        QVERIFY2(lines.contains(QStringLiteral("清蒸鱼 1份")), qPrintable(lines.join('|')));
+        const QStringList porkLines = lines.filter(QStringLiteral("红烧肉"));
+        QCOMPARE(porkLines, pork.isEmpty() ? QStringList() : QStringList{pork});
+        QCOMPARE(f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ? AND IsSubBill = 0"),
+                         {bill}),
+                 0);
+    }
+
     // A terminal that dies between claiming a ticket and its printer's answer
     // leaves the job being sent: once the claim is old enough the ticket can
     // be sent again, while a fresh claim (another terminal printing it right
