@@ -138,25 +138,7 @@ void frmCheckUser::CheckAuthUser(const QString& sUser, const QString& sPassword,
 #ifdef HAVE_QOVUSERRIGHTS
     if (gUserRights) r = gUserRights->Login(sUser, sPassword);
 #endif
-    switch (r) {
-    case 0:
-        msAuthUser = sUser;
-        closeOK();
-        return;
-    case 1:
-        lblInfo->setText(msUserNotExist);
-        cmdBackSpace_Click(0);
-        return;
-    case 2:
-        lblInfo->setText(msUserIsStop);
-        cmdBackSpace_Click(0);
-        return;
-    default:
-        // A wrong password, or no rights object to ask.
-        lblInfo->setText(msPasswordWrong);
-        cmdBackSpace_Click(1);
-        return;
-    }
+    ApplyLoginResult(r, sUser, true);
 }
 
 void frmCheckUser::CheckAuthCard(const QString& sCard)
@@ -170,6 +152,11 @@ void frmCheckUser::CheckAuthCard(const QString& sCard)
         user = gUserRights->UserID();
     }
 #endif
+    ApplyLoginResult(r, user, false);
+}
+
+void frmCheckUser::ApplyLoginResult(int r, const QString& user, bool byPassword)
+{
     switch (r) {
     case 0:
         msAuthUser = user;
@@ -179,9 +166,14 @@ void frmCheckUser::CheckAuthCard(const QString& sCard)
         lblInfo->setText(msUserIsStop);
         cmdBackSpace_Click(0);
         return;
-    default:
+    case 1:
         lblInfo->setText(msUserNotExist);
         cmdBackSpace_Click(0);
+        return;
+    default:
+        // A wrong password, or no rights object to ask; a card is only ever unknown.
+        lblInfo->setText(byPassword ? msPasswordWrong : msUserNotExist);
+        cmdBackSpace_Click(byPassword ? 1 : 0);
         return;
     }
 }

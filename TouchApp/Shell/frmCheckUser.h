@@ -40,6 +40,9 @@ protected:
 private:
     void CheckAuthUser(const QString& sUser, const QString& sPassword, bool bByPassword);
     void CheckAuthCard(const QString& sCard);
+    // Closes on success (0) or shows why the login failed; 3 and anything
+    // unknown read as a wrong password when one was typed.
+    void ApplyLoginResult(int r, const QString& user, bool byPassword);
 
     QString msAuthUser;
     // The card the wedge read last: the Enter after it authenticates this
