@@ -138,15 +138,26 @@ QString Currency::toString(int decimals) const
     const Currency r = rounded(decimals);
     const __int128 raw = r.m_raw;
     const bool negative = raw < 0;
-    const __int128 a = negative ? -raw : raw;
-    const qint64 whole = qint64(a / Scale);
+    __int128 a = negative ? -raw : raw;
+    // Written from the right into one buffer: amounts are bound by the
+    // thousand, and separate texts for each part cost more than the digits.
+    char16_t buf[48];
+    int pos = 48;
     qint64 frac = qint64(a % Scale);
     for (int k = decimals; k < 4; ++k)
         frac /= 10;
-    QString s = QString::number(whole);
-    if (decimals > 0) s += '.' + QString::number(frac).rightJustified(decimals, '0');
-    if (negative) s.prepend('-');
-    return s;
+    for (int k = 0; k < decimals; ++k) {
+        buf[--pos] = char16_t(u'0' + frac % 10);
+        frac /= 10;
+    }
+    if (decimals > 0) buf[--pos] = u'.';
+    a /= Scale;
+    do {
+        buf[--pos] = char16_t(u'0' + int(a % 10));
+        a /= 10;
+    } while (a > 0);
+    if (negative) buf[--pos] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + pos), 48 - pos);
 }
 
 Currency Currency::rounded(int decimals, Rounding mode) const

@@ -1,27 +1,52 @@
 #include "cColumnRecord.h"
 
-#include <QHash>
-#include <QMutex>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+bool sameColumn(QStringView stored, const char* column)
+{
+    if (stored.size() > 1 && stored.startsWith(QLatin1Char('"')) && stored.endsWith(QLatin1Char('"')))
+        stored = stored.mid(1, stored.size() - 2);
+    return stored.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 int cColumnRecord::fieldNumber(const char* column) const
 {
-    // Looked up once per table and column: properties are read in loops.
-    static QMutex mutex;
-    static QHash<QString, int> numbers; // "table.column" -> field number
-    const QString key = table().name + QLatin1Char('.') + QLatin1String(column);
-    QMutexLocker lock(&mutex);
-    const auto it = numbers.constFind(key);
-    if (it != numbers.constEnd()) return *it;
+    // Properties are read in loops: each thread remembers what it looked up
+    // by table and by the property's name literal, checked on every hit so a
+    // reused address can never name another column.
+    struct Key
+    {
+        const RecordTable* table;
+        const char* column;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& k) const noexcept
+        {
+            return std::hash<const void*>()(k.table) ^ (std::hash<const void*>()(k.column) << 1);
+        }
+    };
+    thread_local std::unordered_map<Key, int, KeyHash> numbers;
+    const Key key{&table(), column};
+    if (const auto it = numbers.find(key); it != numbers.end()) {
+        const RecordField* f = table().field(it->second);
+        if (f && (f->column == QLatin1String(column) || sameColumn(f->column, column))) return it->second;
+        numbers.erase(it);
+    }
     int n = 0;
     for (const RecordField& f : table().fields) {
-        QString c = f.column;
-        c.remove(QLatin1Char('"'));
-        if (c.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) {
+        if (sameColumn(f.column, column)) {
             n = f.number;
             break;
         }
     }
     Q_ASSERT_X(n > 0, "cColumnRecord", column);
-    numbers.insert(key, n);
+    if (n > 0) numbers.emplace(key, n);
     return n;
 }

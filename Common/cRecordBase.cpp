@@ -4,6 +4,7 @@
 #include "SqlDialect.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -15,6 +16,8 @@ const RecordField* RecordTable::field(int number) const
 
 int RecordTable::indexOf(int number) const
 {
+    // Fields are usually numbered from 1 in order.
+    if (number >= 1 && number <= fields.size() && fields[number - 1].number == number) return number - 1;
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].number == number) return i;
     return -1;
@@ -118,10 +121,22 @@ QVariant toDatabase(FieldType type, const QVariant& v, const QSqlDatabase& db)
 
 } // namespace RecordValue
 
-cRecordBase::cRecordBase(const RecordTable& table) : m_table(&table), m_changed(table.fields.size())
+const QVariantList& RecordTable::initialValues() const
 {
-    for (const RecordField& f : table.fields)
-        m_values << RecordValue::normalise(f.type, f.initial);
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!initialCache) {
+        auto values = std::make_shared<QVariantList>();
+        for (const RecordField& f : fields)
+            *values << RecordValue::normalise(f.type, f.initial);
+        initialCache = std::move(values);
+    }
+    return *initialCache;
+}
+
+cRecordBase::cRecordBase(const RecordTable& table)
+    : m_table(&table), m_values(table.initialValues()), m_changed(table.fields.size())
+{
 }
 
 cRecordBase::~cRecordBase() = default;

@@ -34,6 +34,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 class QSqlQuery;
 
 enum class FieldType
@@ -66,6 +68,11 @@ struct RecordTable
 
     const RecordField* field(int number) const;
     int indexOf(int number) const; // -1 when the number is not a field
+
+    // The values of a new record, made once: records are made in loops.
+    // Fields must not change once a record of the table exists.
+    const QVariantList& initialValues() const;
+    mutable std::shared_ptr<const QVariantList> initialCache = nullptr;
 };
 
 namespace RecordValue {

@@ -55,6 +55,20 @@ private slots:
         QVERIFY(d.isChanged(2));
     }
 
+    // Look-ups are remembered by the name's address: a buffer that names
+    // another column later must still reach that column.
+    void reusedNameBufferReachesItsColumn()
+    {
+        cDish d;
+        char name[16];
+        qstrcpy(name, "Price");
+        QCOMPARE(d.fieldNumber(name), 2);
+        qstrcpy(name, "Amount");
+        QCOMPARE(d.fieldNumber(name), 4);
+        qstrcpy(name, "isNull");
+        QCOMPARE(d.fieldNumber(name), 3);
+    }
+
     // A value that does not convert is refused and the field keeps its value.
     void badValueIsRefused()
     {

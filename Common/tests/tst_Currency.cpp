@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class tst_Currency : public QObject
 {
     Q_OBJECT
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void variants_data();
     void variants();
     void overflowIsReported();
+    void text_data();
+    void text();
 };
 
 void tst_Currency::parse_data()
@@ -160,6 +164,31 @@ void tst_Currency::overflowIsReported()
     QVERIFY(Currency::overflowed());
     QCOMPARE(c.raw(), std::numeric_limits<qint64>::max());
     Currency::clearOverflow();
+}
+
+// The text that is bound to the database and printed, at the edges too.
+void tst_Currency::text_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zero") << qint64(0) << 4 << "0.0000";
+    QTest::newRow("zero whole") << qint64(0) << 0 << "0";
+    QTest::newRow("below one") << qint64(5) << 4 << "0.0005";
+    QTest::newRow("negative below one") << qint64(-5) << 4 << "-0.0005";
+    QTest::newRow("rounds to nothing") << qint64(-49) << 2 << "0.00";
+    QTest::newRow("cents") << qint64(1234500) << 2 << "123.45";
+    QTest::newRow("carries into whole") << qint64(99950) << 2 << "10.00";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << 4 << "922337203685477.5807";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() + 1 << 4 << "-922337203685477.5807";
+}
+
+void tst_Currency::text()
+{
+    QFETCH(qint64, raw);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(Currency::fromRaw(raw).toString(decimals), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_Currency)

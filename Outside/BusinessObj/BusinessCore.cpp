@@ -25,7 +25,7 @@ QString BusinessCore::personName(const QString& userID)
     if (userID.isEmpty()) return {};
     auto it = m_names.constFind(userID);
     if (it != m_names.constEnd()) return *it;
-    QSqlQuery q(db);
+    Stmt q;
     QString name = userID;
     if (run(q, QStringLiteral("SELECT UserName FROM sys_User WHERE UserID = ?"), {userID}) && q.next())
         name = q.value(0).toString();
@@ -38,6 +38,22 @@ bool BusinessCore::run(QSqlQuery& q, const QString& sql, const QVariantList& val
     QString error;
     if (!BusinessData::exec(q, sql, values, &error)) return fail(error);
     return true;
+}
+
+bool BusinessCore::run(Stmt& q, const QString& sql, const QVariantList& values)
+{
+    q.finish();
+    q.m_q = nullptr;
+    QSqlQuery* kept = prepared(sql);
+    if (!kept) return false;
+    if (kept->isActive()) {
+        // Still read by someone further up: this run gets its own.
+        q.m_own = std::make_unique<QSqlQuery>(db);
+        q.m_q = q.m_own.get();
+        return run(*q.m_q, sql, values);
+    }
+    q.m_q = kept;
+    return runPrepared(kept, values);
 }
 
 QSqlQuery* BusinessCore::prepared(const QString& sql)
@@ -55,8 +71,7 @@ QSqlQuery* BusinessCore::prepared(const QString& sql)
 bool BusinessCore::runPrepared(QSqlQuery* q, const QVariantList& values)
 {
     if (!q) return false;
-    for (int i = 0; i < values.size(); ++i)
-        q->bindValue(i, values[i]);
+    m_binds[q].bindAll(*q, values);
     if (!q->exec()) return fail(q->lastError().text());
     return true;
 }
@@ -112,6 +127,53 @@ bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowC
     return true;
 }
 
+bool BusinessCore::lockBillOnly(const QString& billID, bool allowChecked)
+{
+    QSqlQuery* stmt = prepared(
+        QStringLiteral("UPDATE bi_TempBill SET ModifyTime = %1 WHERE BillID = ?%2")
+            .arg(now(), allowChecked ? QString() : QStringLiteral(" AND COALESCE(IsChecked, 0) = 0")));
+    if (!runPrepared(stmt, {billID})) return false;
+    const bool locked = stmt->numRowsAffected() == 1;
+    stmt->finish();
+    if (locked) return true;
+    // Refused: say why.
+    QSqlQuery* state = prepared(QStringLiteral("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?"));
+    const bool exists = runPrepared(state, {billID}) && state->next() && state->value(0).toInt() > 0;
+    if (state) state->finish();
+    return fail(exists ? QStringLiteral("the bill %1 is in pre-checkout").arg(billID)
+                       : QStringLiteral("the bill %1 is not open").arg(billID));
+}
+
+bool BusinessCore::lockBillWithSums(const Bill& bill, int seqBy, const BillSums::Totals& t, Currency cookway,
+                                    bool& locked)
+{
+    locked = false;
+    // Money is compared as the column's own type (the bound text converts
+    // to it); a Null matches nothing and takes the long way.
+    QSqlQuery* stmt = prepared(
+        QStringLiteral(
+            "UPDATE bi_TempBill SET ItemSeq = ItemSeq + ?, ModifyTime = %1, SumOfConsume = ?, SumOfSent = ?, "
+            "SumOfCancel = ?, SumOfService = ?, SumForDiscount = ?, SumOfDiscount = ?, SumOfCarry = ?, "
+            "SumToPay = ?, SumOfCookway = ? "
+            "WHERE BillID = ? AND ItemSeq = ? AND COALESCE(IsChecked, 0) = 0 AND COALESCE(MemberID, '') = ? "
+            "AND ServiceRate = ? AND DiscountRate = ? AND SumOfConsume = ? AND SumOfSent = ? AND "
+            "SumOfCancel = ? AND SumOfCookway = ?")
+            .arg(now()));
+    // A null text would bind as Null, which equals nothing.
+    const QString member = bill.memberID.isEmpty() ? QStringLiteral("") : bill.memberID;
+    const bool ran = runPrepared(
+        stmt,
+        {seqBy, t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(), t.sumOfCancel.toVariant(),
+         t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
+         t.sumOfCarry.toVariant(), t.sumToPay.toVariant(), cookway.toVariant(), bill.billID,
+         bill.itemSeq - seqBy, member, bill.serviceRate.toVariant(), bill.discountRate.toVariant(),
+         bill.consume.toVariant(), bill.sent.toVariant(), bill.cancel.toVariant(), bill.cookway.toVariant()});
+    if (!ran) return false;
+    locked = stmt->numRowsAffected() == 1;
+    stmt->finish();
+    return true;
+}
+
 BillSums::Rates BusinessCore::rates(const Bill& bill)
 {
     BillSums::Rates r;
@@ -125,7 +187,7 @@ BillSums::Rates BusinessCore::rates(const Bill& bill)
 
 bool BusinessCore::recount(const Bill& bill)
 {
-    QSqlQuery q(db);
+    Stmt q;
     if (!run(q,
              QStringLiteral("SELECT MenuAmount, CancelAmount, MenuPrice, MenuPrice2, CookwayPrice, IsSent "
                             "FROM bi_TempBillItem WHERE BillID = ?"),
@@ -168,7 +230,7 @@ bool BusinessCore::log(const QString& billID, const QString& itemID, const QStri
                        Currency amount, Currency price, const QString& reason, const Actor& who,
                        const QString& remark)
 {
-    QSqlQuery q(db);
+    Stmt q;
     return run(q,
                QStringLiteral(
                    "INSERT INTO bi_ItemLog (BillID, BillItemID, Operation, Amount, Price, Reason, UserID, "
@@ -186,7 +248,7 @@ bool BusinessCore::refreshTables(const QStringList& tableIDs)
     QStringList ids = tableIDs;
     ids.sort();
     ids.removeDuplicates();
-    QSqlQuery q(db);
+    Stmt q;
     for (const QString& id : ids)
         if (!run(q, QStringLiteral("UPDATE tb_Table SET TableState = TableState WHERE TableID = ?"), {id}))
             return false;
@@ -411,7 +473,7 @@ bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const Q
 }
 
 bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, bool settled,
-                                   const Actor& who, int kind, bool onlyNew, const QString& printerID)
+                                   const Actor& who, int kind, bool onlyNew, const QStringList& printerIDs)
 {
     const QString bills = settled ? QStringLiteral("bi_Bill") : QStringLiteral("bi_TempBill");
     const QString items = settled ? QStringLiteral("bi_BillItem") : QStringLiteral("bi_TempBillItem");
@@ -480,6 +542,7 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
         }
     }
     QString error;
-    if (!print.queue(kind, billID, printerID, title, lines, who.userID, &error)) return fail(error);
+    for (const QString& printerID : printerIDs)
+        if (!print.queue(kind, billID, printerID, title, lines, who.userID, &error)) return fail(error);
     return true;
 }

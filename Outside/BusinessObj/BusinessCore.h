@@ -3,6 +3,7 @@
 // Shared state and steps of the operations objects (internal).
 
 #include "BillSums.h"
+#include "BindCache.h"
 #include "BusinessData.h"
 #include "CBusiness.h"
 #include "PrintQueue.h"
@@ -10,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlQuery>
+
+#include <optional>
+#include <unordered_map>
 
 class BusinessCore
 {
@@ -21,6 +25,7 @@ public:
     QString workStationID; // recorded on new bills
     QString lastError;
     PrintQueue print;
+    QString itemInsertSql; // built once per connection
 
     CBusinessSetting setting{this};
     CBusinessControl control{this};
@@ -53,11 +58,54 @@ public:
     // it. byItem: billOrItemID is a line's ID. seqBy reserves line numbers.
     bool lockBill(const QString& billOrItemID, Bill& bill, bool allowChecked, bool byItem = false,
                   int seqBy = 0);
+    // The same lock for a write that reads nothing of the bill (tickets).
+    bool lockBillOnly(const QString& billID, bool allowChecked);
+    // Adding lines to the bill this object added lines to last: the bill as
+    // that write left it, so the next add need not read it back.
+    bool lastLines(const QString& billID, Bill& bill) const
+    {
+        if (!m_lastLines || m_lastLines->billID != billID) return false;
+        bill = *m_lastLines;
+        return true;
+    }
+    void rememberLines(const Bill& bill) { m_lastLines = bill; }
+    void forgetLines() { m_lastLines.reset(); }
+    // Locks the bill and stores its new sums in one statement, on condition
+    // that it still holds what lastLines() gave (before = bill less seqBy
+    // new lines). locked is false when anyone changed it since, or a
+    // rollback undid that write: then nothing was changed.
+    bool lockBillWithSums(const Bill& bill, int seqBy, const BillSums::Totals& t, Currency cookway,
+                          bool& locked);
 
     BillSums::Rates rates(const Bill& bill);
     // Recounts every sum of the open bill from its lines.
     bool recount(const Bill& bill);
     bool storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway);
+
+    // A statement run through run(Stmt&): prepared once per connection and
+    // kept, so a statement costs one round trip to the server and no
+    // parsing. Finished when it is run again or goes out of scope, so it
+    // never holds a result open.
+    class Stmt
+    {
+    public:
+        Stmt() = default;
+        Stmt(const Stmt&) = delete;
+        Stmt& operator=(const Stmt&) = delete;
+        ~Stmt() { finish(); }
+        bool next() { return m_q && m_q->next(); }
+        QVariant value(int i) const { return m_q ? m_q->value(i) : QVariant(); }
+        int numRowsAffected() const { return m_q ? m_q->numRowsAffected() : -1; }
+        void finish()
+        {
+            if (m_q) m_q->finish();
+        }
+
+    private:
+        friend class BusinessCore;
+        QSqlQuery* m_q = nullptr;
+        std::unique_ptr<QSqlQuery> m_own; // when the kept one is in use
+    };
 
     // Statement helpers; fail() stores the reason and returns false.
     bool fail(const QString& why)
@@ -66,11 +114,21 @@ public:
         return false;
     }
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& values);
+    bool run(Stmt& q, const QString& sql, const QVariantList& values);
     // A statement prepared once per connection and kept for the next call;
     // run it with runPrepared, then finish() it after reading its rows.
     QSqlQuery* prepared(const QString& sql);
     bool runPrepared(QSqlQuery* q, const QVariantList& values);
-    void forgetStatements() { m_statements.clear(); }
+    // What is bound to a prepared statement: bind through it, so a value
+    // already bound is not bound again.
+    BindCache& binds(const QSqlQuery* q) { return m_binds[q]; }
+    void forgetStatements()
+    {
+        m_lastLines.reset();
+        itemInsertSql.clear();
+        m_binds.clear();
+        m_statements.clear();
+    }
     QString now() const;
     QString newLineID(const Bill& bill, int seq) const;
 
@@ -89,8 +147,9 @@ public:
     // The kitchen tickets of the bill's lines not split yet (what is left of
     // each), with their split records.
     bool queueNewKitchen(const QString& title, const QString& billID, const Actor& who);
+    // One ticket of the bill, queued once for each printer.
     bool queueBillTicket(const QString& title, const QString& billID, bool settled, const Actor& who,
-                         int kind, bool onlyNew, const QString& printerID);
+                         int kind, bool onlyNew, const QStringList& printerIDs);
     // After a transaction of our own is committed: send its tickets.
     void afterCommit(const BusinessData::Tx& tx);
 
@@ -103,12 +162,14 @@ private:
     bool queueKitchenLines(QSqlQuery& lines, const QString& title, const QString& billID, const Actor& who,
                            int kind, bool recordSubBill, bool onlyRemaining);
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    std::unordered_map<const QSqlQuery*, BindCache> m_binds; // nodes stay put: references to them are kept
     QHash<QString, QString> m_names;
     QHash<int, QString> m_settings;
     QHash<int, bool> m_controls;
     QHash<QString, QString> m_printSettings; // prn_Setting by name, same expiry
     QString cachedPrintSetting(const QString& name);
     QElapsedTimer m_cacheAge;
+    std::optional<Bill> m_lastLines;
 };
 
 // Bill states of tb_Table and tickets' kinds.

@@ -19,7 +19,7 @@ struct Line
 
 bool readLine(BusinessCore& c, const QString& itemID, const QString& billID, Line& l)
 {
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!c.run(q,
                QStringLiteral(
                    "SELECT BillItemID, BillID, MenuName, MenuUnitID, MenuUnitName, MenuAmount, CancelAmount, "
@@ -113,7 +113,7 @@ bool copyLine(BusinessCore& c, const QString& fromID, const QString& newID, cons
             values << (isSent ? 1 : 0);
     }
     values << fromID;
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!c.run(q,
                QStringLiteral(
                    "INSERT INTO bi_TempBillItem (%1) SELECT %2 FROM bi_TempBillItem WHERE BillItemID = ?")
@@ -133,7 +133,7 @@ bool copyLine(BusinessCore& c, const QString& fromID, const QString& newID, cons
 
 bool setColumns(BusinessCore& c, const QString& itemID, const QString& assignments, QVariantList values)
 {
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     values << itemID;
     if (!c.run(q,
                QStringLiteral("UPDATE bi_TempBillItem SET %1, ModifyTime = %2 WHERE BillItemID = ?")
@@ -150,6 +150,114 @@ void CBillItemOps::AddItem(const QString& billID, cBillItem& item, bool& ok)
     QList<cBillItem> items{item};
     AddItems(billID, items, ok);
     if (ok) item = items.first();
+}
+
+// The lines of an add as they will be stored on the bill, and the bill's
+// sums afterwards: computed before anything is written.
+struct NewLines
+{
+    QList<cBillItem> items;
+    BillSums::Totals totals;
+    Currency cookway;
+};
+
+static NewLines newLines(BusinessCore& c, const BusinessCore::Bill& bill, const QList<cBillItem>& items,
+                         const BusinessCore::Actor& who)
+{
+    NewLines out{items, {}, bill.cookway};
+    const BillSums::Rates rates = c.rates(bill);
+    Currency consume = bill.consume, sent = bill.sent;
+    int seq = bill.itemSeq - int(items.size());
+    for (cBillItem& it : out.items) {
+        const QString id = c.newLineID(bill, ++seq);
+        // The surcharge is the money of the cooking-way lines when there are any.
+        Currency surcharge = it.CookwayPrice();
+        bool hasLines = false;
+        Currency fromLines;
+        for (const auto& s : it.SubItems()) {
+            hasLines = true;
+            fromLines += s->CookwayPrice() * s->CookwayAmount();
+        }
+        if (hasLines) surcharge = fromLines;
+        it.setBillItemID(id);
+        it.setBillID(bill.billID);
+        it.setCancelAmount(Currency());
+        it.setOnTableAmount(Currency());
+        it.setCookwayPrice(surcharge);
+        it.setSentAmount(it.IsSent() ? it.MenuAmount() : Currency());
+        it.setIsSubBill(false);
+        it.setCreateUserID(who.userID);
+        it.setCreatePerson(who.person);
+        it.setAuthUserID(who.authUserID);
+        BillSums::Line l;
+        l.menuAmount = it.MenuAmount();
+        l.menuPrice = it.MenuPrice();
+        l.menuPrice2 = it.MenuPrice2();
+        l.cookwayPrice = surcharge;
+        l.isSent = it.IsSent();
+        (l.isSent ? sent : consume) += BillSums::lineAmount(l, rates.hasMember);
+        if (!BillSums::remaining(l).isZero()) out.cookway += surcharge;
+    }
+    out.totals = BillSums::finish(consume, sent, bill.cancel, rates);
+    return out;
+}
+
+static bool insertLines(BusinessCore& c, const NewLines& lines)
+{
+    const RecordTable& t = BusinessData::table(QStringLiteral("bi_TempBillItem"));
+    if (c.itemInsertSql.isEmpty()) {
+        QStringList cols, marks;
+        for (const RecordField& f : t.fields) {
+            cols << f.column;
+            marks << (f.column == QLatin1String("CreateTime") ? c.now() : QStringLiteral("?"));
+        }
+        c.itemInsertSql = QStringLiteral("INSERT INTO bi_TempBillItem (%1) VALUES (%2)")
+                              .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+    QSqlQuery* ins = c.prepared(c.itemInsertSql);
+    QSqlQuery* sub = c.prepared(QStringLiteral(
+        "INSERT INTO bi_TempSubItem (BillItemID, LineNo, BillID, MenuID, MenuName, MenuTypeID, "
+        "CookwayID, Cookway, CookwayPrice, CookwayAmount, MenuPart, Request, Taste, Cookwaies, "
+        "Memo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!ins || !sub) return false;
+    BindCache& insBinds = c.binds(ins);
+    BindCache& subBinds = c.binds(sub);
+    for (const cBillItem& it : lines.items) {
+        int pos = 0;
+        for (const RecordField& f : t.fields) {
+            if (f.column == QLatin1String("CreateTime")) continue;
+            insBinds.bind(*ins, pos++, RecordValue::toDatabase(f.type, it.GetFieldValue(f.number), c.db));
+        }
+        const bool stored = ins->exec();
+        ins->finish();
+        if (!stored) return c.fail(ins->lastError().text());
+        int lineNo = 0;
+        for (const auto& s : it.SubItems()) {
+            const QVariantList v{it.BillItemID(),
+                                 ++lineNo,
+                                 it.BillID(),
+                                 s->MenuID().isEmpty() ? it.MenuID() : s->MenuID(),
+                                 s->MenuName().isEmpty() ? it.MenuName() : s->MenuName(),
+                                 s->MenuTypeID(),
+                                 s->CookwayID(),
+                                 s->Cookway(),
+                                 s->CookwayPrice().toVariant(),
+                                 s->CookwayAmount().toVariant(),
+                                 s->MenuPart(),
+                                 s->Request(),
+                                 s->Taste(),
+                                 s->Cookwaies(),
+                                 s->Memo()};
+            subBinds.bindAll(*sub, v);
+            const bool subStored = sub->exec();
+            sub->finish();
+            if (!subStored) return c.fail(sub->lastError().text());
+            s->setBillItemID(it.BillItemID());
+            s->setLineNo(lineNo);
+            s->setBillID(it.BillID());
+        }
+    }
+    return true;
 }
 
 void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool& ok)
@@ -183,105 +291,34 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
         c.fail(tx.error());
         return;
     }
+    const int n = int(items.size());
     BusinessCore::Bill bill;
-    if (!c.lockBill(billID, bill, false, false, int(items.size()))) return;
-    const BillSums::Rates rates = c.rates(bill);
-
-    const RecordTable& t = BusinessData::table(QStringLiteral("bi_TempBillItem"));
-    QStringList cols, marks;
-    for (const RecordField& f : t.fields) {
-        cols << f.column;
-        marks << (f.column == QLatin1String("CreateTime") ? c.now() : QStringLiteral("?"));
+    NewLines lines;
+    // When this object added to the bill last, the lock and the new sums go
+    // in one statement; otherwise the bill is locked and read first.
+    bool stored = false;
+    if (c.lastLines(billID, bill)) {
+        bill.itemSeq += n;
+        lines = newLines(c, bill, items, who);
+        if (!c.lockBillWithSums(bill, n, lines.totals, lines.cookway, stored)) return;
     }
-    QSqlQuery* insQ = c.prepared(QStringLiteral("INSERT INTO bi_TempBillItem (%1) VALUES (%2)")
-                                     .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    QSqlQuery* subQ = c.prepared(QStringLiteral(
-        "INSERT INTO bi_TempSubItem (BillItemID, LineNo, BillID, MenuID, MenuName, MenuTypeID, "
-        "CookwayID, Cookway, CookwayPrice, CookwayAmount, MenuPart, Request, Taste, Cookwaies, "
-        "Memo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (!insQ || !subQ) return;
-    QSqlQuery& ins = *insQ;
-    QSqlQuery& sub = *subQ;
-    Currency consume = bill.consume, sent = bill.sent, cancel = bill.cancel, cookway = bill.cookway;
-    QList<cBillItem> stored = items;
-    int seq = bill.itemSeq - int(items.size());
-    for (cBillItem& it : stored) {
-        const QString id = c.newLineID(bill, ++seq);
-        // The surcharge is the money of the cooking-way lines when there are any.
-        Currency surcharge = it.CookwayPrice();
-        bool hasLines = false;
-        Currency fromLines;
-        for (const auto& s : it.SubItems()) {
-            hasLines = true;
-            fromLines += s->CookwayPrice() * s->CookwayAmount();
-        }
-        if (hasLines) surcharge = fromLines;
-        it.setBillItemID(id);
-        it.setBillID(bill.billID);
-        it.setCancelAmount(Currency());
-        it.setOnTableAmount(Currency());
-        it.setCookwayPrice(surcharge);
-        it.setSentAmount(it.IsSent() ? it.MenuAmount() : Currency());
-        it.setIsSubBill(false);
-        it.setCreateUserID(who.userID);
-        it.setCreatePerson(who.person);
-        it.setAuthUserID(who.authUserID);
-        int pos = 0;
-        for (const RecordField& f : t.fields) {
-            if (f.column == QLatin1String("CreateTime")) continue;
-            ins.bindValue(pos++, RecordValue::toDatabase(f.type, it.GetFieldValue(f.number), c.db));
-        }
-        if (!ins.exec()) {
-            c.fail(ins.lastError().text());
-            ins.finish();
-            return;
-        }
-        int lineNo = 0;
-        for (const auto& s : it.SubItems()) {
-            const QVariantList v{id,
-                                 ++lineNo,
-                                 bill.billID,
-                                 s->MenuID().isEmpty() ? it.MenuID() : s->MenuID(),
-                                 s->MenuName().isEmpty() ? it.MenuName() : s->MenuName(),
-                                 s->MenuTypeID(),
-                                 s->CookwayID(),
-                                 s->Cookway(),
-                                 s->CookwayPrice().toVariant(),
-                                 s->CookwayAmount().toVariant(),
-                                 s->MenuPart(),
-                                 s->Request(),
-                                 s->Taste(),
-                                 s->Cookwaies(),
-                                 s->Memo()};
-            for (int i = 0; i < v.size(); ++i)
-                sub.bindValue(i, v[i]);
-            if (!sub.exec()) {
-                c.fail(sub.lastError().text());
-                sub.finish();
-                return;
-            }
-            s->setBillItemID(id);
-            s->setLineNo(lineNo);
-            s->setBillID(bill.billID);
-        }
-        BillSums::Line l;
-        l.menuAmount = it.MenuAmount();
-        l.menuPrice = it.MenuPrice();
-        l.menuPrice2 = it.MenuPrice2();
-        l.cookwayPrice = surcharge;
-        l.isSent = it.IsSent();
-        (l.isSent ? sent : consume) += BillSums::lineAmount(l, rates.hasMember);
-        if (!BillSums::remaining(l).isZero()) cookway += surcharge;
+    c.forgetLines();
+    if (!stored) {
+        if (!c.lockBill(billID, bill, false, false, n)) return;
+        lines = newLines(c, bill, items, who);
     }
-    ins.finish();
-    sub.finish();
-    if (!c.storeTotals(bill.billID, BillSums::finish(consume, sent, cancel, rates), cookway) ||
+    if (!insertLines(c, lines) || (!stored && !c.storeTotals(bill.billID, lines.totals, lines.cookway)) ||
         !tx.commit()) {
         if (c.lastError.isEmpty()) c.fail(tx.error());
         return;
     }
+    bill.consume = lines.totals.sumOfConsume;
+    bill.sent = lines.totals.sumOfSent;
+    bill.cancel = lines.totals.sumOfCancel;
+    bill.cookway = lines.cookway;
+    c.rememberLines(bill);
     c.afterCommit(tx);
-    items = stored;
+    items = lines.items;
     ok = true;
 }
 
@@ -518,7 +555,7 @@ void CBillItemOps::TransferItem(const QString& billItemID, const QString& target
     }
     const BusinessCore::Actor who = c.actor(m_userID);
     // Find the source bill without locking, then lock both in one order.
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!c.run(q, QStringLiteral("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?"), {billItemID}))
         return;
     if (!q.next()) {

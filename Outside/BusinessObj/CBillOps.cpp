@@ -22,7 +22,7 @@ struct Period
 QList<Period> periods(BusinessCore& c)
 {
     QList<Period> out;
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!c.run(q,
                QStringLiteral(
                    "SELECT PeriodName, BeginTime, EndTime FROM dd_Period ORDER BY BeginTime, PeriodID"),
@@ -48,7 +48,13 @@ struct BillWrite
     BusinessCore::Actor who;
     bool ready = false;
 
-    BillWrite(BusinessCore& core, const QString& billID, const QString& opsUserID, bool allowChecked = false)
+    enum Read
+    {
+        ReadBill,
+        LockOnly // the write needs nothing of the bill but its lock
+    };
+    BillWrite(BusinessCore& core, const QString& billID, const QString& opsUserID, bool allowChecked = false,
+              Read read = ReadBill)
         : c(core), tx(core.db), who(core.actor(opsUserID))
     {
         c.lastError.clear();
@@ -56,11 +62,12 @@ struct BillWrite
             c.fail(tx.error());
             return;
         }
-        ready = c.lockBill(billID, bill, allowChecked);
+        ready =
+            read == LockOnly ? c.lockBillOnly(billID, allowChecked) : c.lockBill(billID, bill, allowChecked);
     }
     bool set(const QString& assignments, QVariantList values)
     {
-        QSqlQuery q(c.db);
+        BusinessCore::Stmt q;
         values << bill.billID;
         return c.run(q, QStringLiteral("UPDATE bi_TempBill SET %1 WHERE BillID = ?").arg(assignments),
                      values);
@@ -80,7 +87,7 @@ struct BillWrite
 // settled ones, column for column.
 bool moveToSettled(BusinessCore& c, const QString& billID)
 {
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     const QList<QPair<QString, QString>> pairs{
         {QStringLiteral("bi_TempBill"), QStringLiteral("bi_Bill")},
         {QStringLiteral("bi_TempBillItem"), QStringLiteral("bi_BillItem")},
@@ -173,7 +180,7 @@ void CBillOps::DoDiscount(const QString& billID, const QString& discountID, Curr
             c.fail(QStringLiteral("the discount rate must lie above 0 and at most 1"));
             return;
         }
-        QSqlQuery q(c.db);
+        BusinessCore::Stmt q;
         if (!c.run(q, QStringLiteral("SELECT DiscountName, IsStop FROM dd_Discount WHERE DiscountID = ?"),
                    {discountID}))
             return;
@@ -211,7 +218,7 @@ void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& o
     }
     BillWrite w(c, billID, m_userID);
     if (!w.ready) return;
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     // The member's own discount comes and goes with the member, and never
     // replaces a discount the bill was given otherwise.
     QString discountID, discountName;
@@ -276,7 +283,7 @@ void CBillOps::PreCheckOut(const QString& billID, bool& ok)
             return;
         if (!c.recount(w.bill)) return;
         if (!c.cachedControl(903) && !c.queueBillTicket(QStringLiteral("埋单"), billID, false, w.who,
-                                                        TicketKind::PreCheckOut, false, c.localPrinter()))
+                                                        TicketKind::PreCheckOut, false, {c.localPrinter()}))
             return;
     }
     if (!c.refreshTables({w.bill.tableID})) return;
@@ -305,7 +312,7 @@ void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency cha
     };
     QList<Pay> lines;
     Currency total;
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     for (int i = 1; i <= payments.Count(); ++i) {
         auto p = payments.Item(i);
         if (!c.run(
@@ -440,7 +447,7 @@ void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency cha
         p.setBillID(billID);
     }
     if (!memberID.isEmpty()) {
-        QSqlQuery m(c.db);
+        BusinessCore::Stmt m;
         if (!c.run(m, QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {billID}) ||
             !m.next())
             return;
@@ -503,7 +510,7 @@ void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int 
         c.fail(QStringLiteral("unknown ticket kind %1").arg(kind));
         return;
     }
-    BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen);
+    BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen, BillWrite::LockOnly);
     if (!w.ready) return;
     if (kind == TicketKind::Kitchen) {
         // Lines that never go to a kitchen count as split too; only what is
@@ -553,21 +560,16 @@ void CBillOps::PrintTotalBill(const QString& billID, bool& ok)
 {
     ok = false;
     BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID, true);
+    BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
     if (!w.ready) return;
     if (!c.cachedControl(303)) {
-        if (c.cachedControl(301)) {
-            const QString remote = c.remoteTotalPrinter();
-            if (!remote.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
-                                                        TicketKind::OrderTotal, true, remote))
-                return;
-        }
-        if (c.cachedControl(302)) {
-            const QString local = c.localPrinter();
-            if (!local.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
-                                                       TicketKind::OrderTotal, true, local))
-                return;
-        }
+        QStringList printers;
+        if (c.cachedControl(301)) printers << c.remoteTotalPrinter();
+        if (c.cachedControl(302)) printers << c.localPrinter();
+        printers.removeAll(QString());
+        if (!printers.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
+                                                      TicketKind::OrderTotal, true, printers))
+            return;
     }
     ok = w.finish(false);
 }
@@ -576,10 +578,10 @@ void CBillOps::RePrintTotalBill(const QString& billID, bool& ok)
 {
     ok = false;
     BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID, true);
+    BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
     if (!w.ready) return;
     if (!c.queueBillTicket(QStringLiteral("总单(重印)"), billID, false, w.who, TicketKind::OrderTotal, false,
-                           c.localPrinter()))
+                           {c.localPrinter()}))
         return;
     ok = w.finish(false);
 }
@@ -600,7 +602,7 @@ void CBillOps::PrintCheckOutBill(const QString& billID, bool& ok)
         return;
     }
     if (!c.queueBillTicket(QStringLiteral("结帐单"), billID, true, who, TicketKind::CheckOut, false,
-                           c.localPrinter()) ||
+                           {c.localPrinter()}) ||
         !tx.commit()) {
         if (c.lastError.isEmpty()) c.fail(tx.error());
         return;

@@ -26,7 +26,7 @@ struct TableRow
 
 bool readTable(BusinessCore& c, const QString& tableID, TableRow& t)
 {
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!c.run(q,
                QStringLiteral(
                    "SELECT t.TableName, t.TableAreaID, t.ServiceRate, t.DiscountID, t.IsStop, a.ServiceRate "
@@ -46,7 +46,7 @@ bool readTable(BusinessCore& c, const QString& tableID, TableRow& t)
 
 QDateTime serverNow(BusinessCore& c)
 {
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (c.run(q, QStringLiteral("SELECT %1").arg(c.now()), {}) && q.next())
         return RecordValue::normalise(FieldType::DateTime, q.value(0)).toDateTime();
     return QDateTime::currentDateTime();
@@ -58,7 +58,7 @@ bool allocBillID(BusinessCore& c, const QDateTime& now, QString& billID)
 {
     const QString day = now.date().toString(QStringLiteral("yyyyMMdd"));
     const QString name = QStringLiteral("BillID") + day;
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (!c.run(q,
                    QStringLiteral(
@@ -72,7 +72,7 @@ bool allocBillID(BusinessCore& c, const QDateTime& now, QString& billID)
         } else {
             q.finish();
             Tx insert(c.db);
-            QSqlQuery ins(c.db);
+            BusinessCore::Stmt ins;
             if (insert.ok() &&
                 c.run(ins,
                       QStringLiteral(
@@ -97,13 +97,13 @@ bool allocBillID(BusinessCore& c, const QDateTime& now, QString& billID)
 
 bool CTableOps::TableExists(const QString& tableID)
 {
-    QSqlQuery q(m_core->db);
+    BusinessCore::Stmt q;
     return m_core->run(q, QStringLiteral("SELECT 1 FROM tb_Table WHERE TableID = ?"), {tableID}) && q.next();
 }
 
 bool CTableOps::TableInUse(const QString& tableID, int subTableNo)
 {
-    QSqlQuery q(m_core->db);
+    BusinessCore::Stmt q;
     return m_core->run(q, QStringLiteral("SELECT 1 FROM bi_TempBill WHERE TableID = ? AND SubTableNo = ?"),
                        {tableID, subTableNo}) &&
            q.next();
@@ -113,7 +113,7 @@ void CTableOps::GetTableBill(const QString& tableID, int subTableNo, QString& bi
 {
     ok = false;
     m_core->lastError.clear();
-    QSqlQuery q(m_core->db);
+    BusinessCore::Stmt q;
     if (!m_core->run(q, QStringLiteral("SELECT BillID FROM bi_TempBill WHERE TableID = ? AND SubTableNo = ?"),
                      {tableID, subTableNo}))
         return;
@@ -141,7 +141,7 @@ void CTableOps::OpenTable(const QString& tableID, int subTableNo, int peopleCoun
     Currency discountRate(1);
     int priceLevel = 0;
     Currency priceRate(1);
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!t.discountID.isEmpty()) {
         if (c.run(q,
                   QStringLiteral("SELECT DiscountName, DiscountRate FROM dd_Discount WHERE DiscountID = ?"),
@@ -229,7 +229,7 @@ void CTableOps::ChangeTable(const QString& fromTableID, const QString& toTableID
         c.fail(tx.error());
         return;
     }
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     if (!c.run(q,
                QStringLiteral(
                    "UPDATE bi_TempBill SET TableID = ?, SubTableNo = ?, TableName = ?, TableCaption = ?, "
@@ -295,7 +295,7 @@ void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID,
         c.fail(QStringLiteral("the bills changed meanwhile"));
         return;
     }
-    QSqlQuery q(c.db);
+    BusinessCore::Stmt q;
     for (const char* table : {"bi_TempBillItem", "bi_TempSubItem", "bi_TempSubBill", "bi_TempBillPayment"})
         if (!c.run(q, QStringLiteral("UPDATE %1 SET BillID = ? WHERE BillID = ?").arg(QLatin1String(table)),
                    {target, source}))

@@ -65,6 +65,8 @@ void PrintQueue::setDatabase(const QSqlDatabase& db)
 {
     m_jobInsert.reset();
     m_lineInsert.reset();
+    m_jobBinds.forget();
+    m_lineBinds.forget();
     m_db = db;
 }
 
@@ -77,6 +79,8 @@ qint64 PrintQueue::queue(int kind, const QString& billID, const QString& printer
         return qint64(0);
     };
     if (!m_jobInsert) {
+        m_jobBinds.forget();
+        m_lineBinds.forget();
         m_jobInsert = std::make_unique<QSqlQuery>(m_db);
         m_lineInsert = std::make_unique<QSqlQuery>(m_db);
         const bool prepared =
@@ -97,18 +101,16 @@ qint64 PrintQueue::queue(int kind, const QString& billID, const QString& printer
         }
     }
     QSqlQuery& job = *m_jobInsert;
-    const QVariantList v{kind, billID, printerID, title, userID};
-    for (int i = 0; i < v.size(); ++i)
-        job.bindValue(i, v[i]);
+    m_jobBinds.bindAll(job, {kind, billID, printerID, title, userID});
     if (!job.exec() || !job.next()) return fail(job);
     const qint64 jobID = job.value(0).toLongLong();
     job.finish();
     QSqlQuery& line = *m_lineInsert;
     for (int i = 0; i < lines.size(); ++i) {
-        line.bindValue(0, jobID);
-        line.bindValue(1, i + 1);
-        line.bindValue(2, lines[i].text);
-        line.bindValue(3, lines[i].style);
+        m_lineBinds.bind(line, 0, jobID);
+        m_lineBinds.bind(line, 1, i + 1);
+        m_lineBinds.bind(line, 2, lines[i].text);
+        m_lineBinds.bind(line, 3, lines[i].style);
         if (!line.exec()) return fail(line);
     }
     line.finish();

@@ -9,6 +9,8 @@
 // A printer that is off or missing only leaves the job failed with the
 // reason, for a later reprint: it never fails the business write.
 
+#include "BindCache.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -117,6 +119,7 @@ private:
     QSqlDatabase m_db;
     // The two inserts of every ticket, prepared once per connection.
     std::unique_ptr<QSqlQuery> m_jobInsert, m_lineInsert;
+    BindCache m_jobBinds, m_lineBinds;
     QList<qint64> m_queued;
     // Tries of each claim this process holds: a report only settles its own
     // claim, not a later one another terminal took over.

@@ -1,7 +1,8 @@
 // Send of 20 lines (with one cooking way each, the order total and the
 // kitchen tickets) and a checkout with two payment lines: through the
 // library, and as the same rows written by bare SQL in one transaction.
-// Run: bench_business (SQLite; PostgreSQL too when QOV_TEST_PG_HOST is set).
+// Run: bench_business (SQLite; PostgreSQL too when QOV_TEST_PG_HOST is set),
+// from a Release build configured with -DQOV_BUILD_BENCH=ON.
 
 #include "CBusiness.h"
 #include "Schema.h"
@@ -14,16 +15,41 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr int kLines = 20;
+// Short runs, many of them, interleaved.
+constexpr int kIterations = 50;
+
+// What one send through the library wrote, row for row, so that the bare
+// transaction writes the same rows: every column with the same values, under
+// the new bill's IDs.
+struct SendRows
+{
+    QString billID;
+    struct Table
+    {
+        QString name;
+        QStringList columns;
+        QList<QVariantList> rows;
+    };
+    QList<Table> tables; // bill lines, cooking ways, split records
+    QStringList sumColumns;
+    QVariantList sums;
+    Table jobs, jobLines;
+};
 
 struct Shop
 {
     QSqlDatabase db;
     std::unique_ptr<CBusiness> biz;
     int nextSub = 0;
-    int printLinesPerSend = 0;
+    std::optional<SendRows> recorded;
 };
 
 Shop& shop(const QString& engine)
@@ -118,64 +144,116 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& v)
     return true;
 }
 
-// The rows a send writes, as bare statements: lines, cooking ways, the bill's
-// sums, the split mark, one split record and the tickets with their lines.
-void sendBare(Shop& s, const QString& bill)
+SendRows::Table readRows(QSqlDatabase& db, const QString& table, const QString& where, const QVariant& key,
+                         const QStringList& skip = {})
+{
+    SendRows::Table t{table, {}, {}};
+    for (const QString& c : Schema::ColumnNames(table))
+        if (!skip.contains(c)) t.columns << c;
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(t.columns.join(QStringLiteral(", ")), table, where));
+    q.addBindValue(key);
+    if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < t.columns.size(); ++i)
+            row << q.value(i);
+        t.rows << row;
+    }
+    return t;
+}
+
+SendRows recordSend(Shop& s, const QString& bill)
+{
+    SendRows r;
+    r.billID = bill;
+    r.tables << readRows(s.db, QStringLiteral("bi_TempBillItem"),
+                         QStringLiteral("BillID = ? ORDER BY BillItemID"), bill)
+             << readRows(s.db, QStringLiteral("bi_TempSubItem"),
+                         QStringLiteral("BillID = ? ORDER BY BillItemID, LineNo"), bill)
+             << readRows(s.db, QStringLiteral("bi_TempSubBill"), QStringLiteral("BillID = ?"), bill);
+    r.sumColumns = QStringList{"SumOfConsume",  "SumOfSent",  "SumOfCancel", "SumOfService", "SumForDiscount",
+                               "SumOfDiscount", "SumOfCarry", "SumToPay",    "SumOfCookway", "ItemSeq"};
+    QSqlQuery q(s.db);
+    q.prepare(QStringLiteral("SELECT %1 FROM bi_TempBill WHERE BillID = ?").arg(r.sumColumns.join(", ")));
+    q.addBindValue(bill);
+    if (!q.exec() || !q.next()) qFatal("no bill %s", qPrintable(bill));
+    for (int i = 0; i < r.sumColumns.size(); ++i)
+        r.sums << q.value(i);
+    r.jobs = readRows(s.db, QStringLiteral("prn_PrintJob"), QStringLiteral("BillID = ? ORDER BY JobID"), bill,
+                      {QStringLiteral("JobID")});
+    r.jobLines =
+        readRows(s.db, QStringLiteral("prn_PrintJobItem"),
+                 QStringLiteral("JobID IN (SELECT JobID FROM prn_PrintJob WHERE BillID = ?) ORDER BY "
+                                "JobID, LineNo"),
+                 bill);
+    return r;
+}
+
+// A recorded value under the new bill: IDs that carry the bill's ID take the
+// new one; creation times are the server's, as the library writes them.
+QVariant rebased(const QVariant& v, const SendRows& r, const QString& bill)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().startsWith(r.billID))
+        return QVariant(bill + v.toString().mid(r.billID.size()));
+    return v;
+}
+
+QString insertSql(const SendRows::Table& t, const QString& now, const QString& tail = QString())
+{
+    QStringList marks;
+    for (const QString& c : t.columns)
+        marks << (c == QLatin1String("CreateTime") ? now : QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+        .arg(t.name, t.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), tail);
+}
+
+void bindRow(QSqlQuery& q, const SendRows::Table& t, const QVariantList& row, const SendRows& r,
+             const QString& bill)
+{
+    int pos = 0;
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i] != QLatin1String("CreateTime")) q.bindValue(pos++, rebased(row[i], r, bill));
+}
+
+// The same rows as bare statements in one transaction: lines, cooking ways,
+// split records, the bill's sums and the tickets with their lines.
+void sendBare(Shop& s, const SendRows& r, const QString& bill)
 {
     const QString now = SqlDialect::nowExpression(s.db);
     s.db.transaction();
-    QSqlQuery item(s.db), sub(s.db), q(s.db);
-    item.prepare(QStringLiteral(
-                     "INSERT INTO bi_TempBillItem (BillItemID, BillID, MenuID, MenuName, MenuUnitName, "
-                     "MenuAmount, MenuPrice, MenuPrice2, CookwayPrice, AssignID, CreateUserID, CreatePerson, "
-                     "CreateTime) VALUES (?, ?, 'M01', ?, 'u', ?, ?, ?, 2, 'K1', '1001', 'bench', %1)")
-                     .arg(now));
-    sub.prepare(
-        QStringLiteral("INSERT INTO bi_TempSubItem (BillItemID, LineNo, BillID, MenuID, CookwayID, Cookway, "
-                       "CookwayPrice, CookwayAmount) VALUES (?, 1, ?, 'M01', 'C1', 'hot', 2, 1)"));
-    for (int i = 0; i < kLines; ++i) {
-        const QString id = bill + QStringLiteral("-x%1").arg(i);
-        item.bindValue(0, id);
-        item.bindValue(1, bill);
-        item.bindValue(2, QStringLiteral("dish %1").arg(i));
-        item.bindValue(3, 1 + i % 3);
-        item.bindValue(4, 10 + i);
-        item.bindValue(5, 9 + i);
-        item.exec();
-        sub.bindValue(0, id);
-        sub.bindValue(1, bill);
-        sub.exec();
+    for (const SendRows::Table& t : r.tables) {
+        QSqlQuery ins(s.db);
+        ins.prepare(insertSql(t, now));
+        for (const QVariantList& row : t.rows) {
+            bindRow(ins, t, row, r, bill);
+            if (!ins.exec()) qFatal("%s", qPrintable(ins.lastError().text()));
+        }
     }
-    run(q,
-        QStringLiteral(
-            "UPDATE bi_TempBill SET SumOfConsume = 1, SumOfService = 1, SumToPay = 1, ItemSeq = ? WHERE "
-            "BillID = ?"),
-        {kLines, bill});
-    run(q, QStringLiteral("UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ?"), {bill});
-    run(q,
-        QStringLiteral("INSERT INTO bi_TempSubBill (SubBillID, BillID, TargetID, PrinterID, CreateUserID, "
-                       "CreateTime) VALUES (?, ?, 'K1', 'P1', '1001', %1)")
-            .arg(now),
-        {bill + QStringLiteral("-S"), bill});
-    QSqlQuery lineQ(s.db);
-    lineQ.prepare(
-        QStringLiteral("INSERT INTO prn_PrintJobItem (JobID, LineNo, LineText, Style) VALUES (?, ?, ?, 0)"));
-    const int jobs = 3;
-    for (int j = 0; j < jobs; ++j) {
-        run(q,
-            QStringLiteral(
-                "INSERT INTO prn_PrintJob (JobKind, BillID, PrinterID, Title, State, CreateUserID, "
-                "CreateTime) VALUES (0, ?, 'P1', 't', 0, '1001', %1) RETURNING JobID")
-                .arg(now),
-            {bill});
-        q.next();
-        const qint64 job = q.value(0).toLongLong();
-        q.finish();
-        for (int l = j; l < s.printLinesPerSend; l += jobs) {
-            lineQ.bindValue(0, job);
-            lineQ.bindValue(1, l + 1);
-            lineQ.bindValue(2, QStringLiteral("line %1").arg(l));
-            lineQ.exec();
+    QSqlQuery q(s.db);
+    QStringList sets;
+    for (const QString& c : r.sumColumns)
+        sets << c + QStringLiteral(" = ?");
+    QVariantList sums = r.sums;
+    sums << bill;
+    run(q, QStringLiteral("UPDATE bi_TempBill SET %1 WHERE BillID = ?").arg(sets.join(", ")), sums);
+    QSqlQuery job(s.db), line(s.db);
+    job.prepare(insertSql(r.jobs, now, QStringLiteral(" RETURNING JobID")));
+    line.prepare(insertSql(r.jobLines, now));
+    const int jobCol = r.jobLines.columns.indexOf(QStringLiteral("JobID"));
+    int next = 0;
+    for (int j = 0; j < r.jobs.rows.size(); ++j) {
+        bindRow(job, r.jobs, r.jobs.rows[j], r, bill);
+        if (!job.exec() || !job.next()) qFatal("%s", qPrintable(job.lastError().text()));
+        const qint64 id = job.value(0).toLongLong();
+        job.finish();
+        const QVariant oldID = r.jobLines.rows.value(next).value(jobCol);
+        while (next < r.jobLines.rows.size() && r.jobLines.rows[next][jobCol] == oldID) {
+            QVariantList row = r.jobLines.rows[next++];
+            row[jobCol] = id;
+            bindRow(line, r.jobLines, row, r, bill);
+            if (!line.exec()) qFatal("%s", qPrintable(line.lastError().text()));
         }
     }
     s.db.commit();
@@ -229,16 +307,10 @@ void checkOutBare(Shop& s, const QString& bill, const QString& tableID)
 void BM_Send(benchmark::State& state, const QString& engine, int mode)
 {
     Shop& s = shop(engine);
-    if (s.printLinesPerSend == 0) {
+    if (!s.recorded) {
         const QString bill = openBill(s);
-        QSqlQuery c(s.db);
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM prn_PrintJobItem"));
-        c.next();
-        const int a = c.value(0).toInt();
         sendLibrary(s, bill, true);
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM prn_PrintJobItem"));
-        c.next();
-        s.printLinesPerSend = c.value(0).toInt() - a;
+        s.recorded = recordSend(s, bill);
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -249,7 +321,7 @@ void BM_Send(benchmark::State& state, const QString& engine, int mode)
         else if (mode == 1)
             sendLibrary(s, bill, true);
         else
-            sendBare(s, bill);
+            sendBare(s, *s.recorded, bill);
     }
 }
 
@@ -281,16 +353,30 @@ int main(int argc, char** argv)
     for (const QString& e : TestDb::engines()) {
         const std::string n = e.toStdString();
         benchmark::RegisterBenchmark((n + "/send20/library AddItem each").c_str(), BM_Send, e, 0)
-            ->Iterations(150);
+            ->Iterations(kIterations);
         benchmark::RegisterBenchmark((n + "/send20/library AddItems").c_str(), BM_Send, e, 1)
-            ->Iterations(150);
-        benchmark::RegisterBenchmark((n + "/send20/bare SQL").c_str(), BM_Send, e, 2)->Iterations(150);
+            ->Iterations(kIterations);
+        benchmark::RegisterBenchmark((n + "/send20/bare SQL").c_str(), BM_Send, e, 2)
+            ->Iterations(kIterations);
         benchmark::RegisterBenchmark((n + "/checkout/library").c_str(), BM_CheckOut, e, true)
-            ->Iterations(150);
+            ->Iterations(kIterations);
         benchmark::RegisterBenchmark((n + "/checkout/bare SQL").c_str(), BM_CheckOut, e, false)
-            ->Iterations(150);
+            ->Iterations(kIterations);
     }
-    benchmark::Initialize(&argc, argv);
+    // A shared machine's noise falls on all cases alike when their runs are
+    // interleaved; the medians are what the ratios are taken from.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=15";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    for (char* flag : {repetitions, interleave, aggregates}) {
+        const std::string name = std::string(flag).substr(0, std::string(flag).find('='));
+        if (std::none_of(argv + 1, argv + argc,
+                         [&](const char* a) { return std::string(a).rfind(name, 0) == 0; }))
+            args.insert(args.begin() + 1, flag);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -93,6 +93,102 @@ private Q_SLOTS:
                  2 * perTerminal);
     }
 
+    // A terminal adding to the bill it added to last does not read the bill
+    // back: whatever changed the bill in between (another terminal, or a
+    // rollback of its own transaction) must still be counted, and a bill
+    // put into pre-checkout meanwhile refuses the add.
+    void addAfterAChange_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("change");
+        for (const QString& e : TestDb::engines())
+            for (const char* c : {"nothing", "other adds", "other cancels", "other re-prices", "member",
+                                  "service rate", "discount", "own rollback", "pre-checkout"})
+                QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(c)))
+                    << e << QString::fromLatin1(c);
+    }
+    void addAfterAChange()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, change);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("addchg")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QVERIFY(!bill.isEmpty());
+        CBillItemOps& items = f.biz->BillItemOps();
+        auto add = [&](const QString& menuID, Currency price, Currency memberPrice) {
+            cBillItem it = BusinessFixture::item(menuID, menuID, 2, price, memberPrice);
+            it.SubItems().Add(BusinessFixture::cookway("C1", "辣", 3, 1));
+            bool ok = false;
+            items.AddItem(bill, it, ok);
+            return ok ? it.BillItemID() : QString();
+        };
+        const QString first = add("M01", 30, 25);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!add("M03", 40, 40).isEmpty());
+
+        QSqlDatabase other = TestDb::reopen(f.db, QStringLiteral("other"));
+        {
+            CBusiness b;
+            b.Init(other);
+            b.setUserID(QStringLiteral("9001"));
+            bool ok = true;
+            if (change == "other adds") {
+                cBillItem it = BusinessFixture::item("M02", "米饭", 3, 2, 2);
+                b.BillItemOps().AddItem(bill, it, ok);
+            } else if (change == "other cancels") {
+                b.BillItemOps().CancelItem(first, 1, 0, QStringLiteral("客人不要"), QString(), ok);
+            } else if (change == "other re-prices") {
+                b.BillItemOps().ChangePrice(first, 50, 45, QString(), ok);
+            } else if (change == "member") {
+                b.BillOps().SetMember(bill, QStringLiteral("V1"), ok);
+            } else if (change == "service rate") {
+                b.BillOps().ChangeServiceRate(bill, Currency::fromRaw(500), ok);
+            } else if (change == "discount") {
+                b.BillOps().DoDiscount(bill, QStringLiteral("D9"), Currency::fromRaw(9000), ok);
+            } else if (change == "pre-checkout") {
+                b.BillOps().PreCheckOut(bill, ok);
+            }
+            QVERIFY2(ok, qPrintable(b.BillOps().LastError() + b.BillItemOps().LastError()));
+            b.Printing().dropQueued();
+        }
+        if (change == "own rollback") {
+            QVERIFY(f.db.transaction());
+            QVERIFY(!add("M01", 99, 99).isEmpty());
+            QVERIFY(f.db.rollback());
+            f.biz->Printing().dropQueued();
+        }
+
+        const QString last = add("M01", 30, 25);
+        if (change == "pre-checkout") {
+            QVERIFY(last.isEmpty());
+            QVERIFY(items.LastError().contains(QStringLiteral("pre-checkout")));
+            return;
+        }
+        QVERIFY2(!last.isEmpty(), qPrintable(items.LastError()));
+        const int lines = f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ?"), {bill});
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(DISTINCT BillItemID) FROM bi_TempBillItem WHERE "
+                                         "BillID = ?"),
+                          {bill})
+                     .toInt(),
+                 lines);
+        QVERIFY(
+            f.scalar(QStringLiteral("SELECT ItemSeq FROM bi_TempBill WHERE BillID = ?"), {bill}).toInt() >=
+            lines);
+        const BillSums::Totals want = f.recount(bill, false);
+        const auto stored = [&](const char* column) {
+            return f.money(
+                QStringLiteral("SELECT %1 FROM bi_TempBill WHERE BillID = ?").arg(QLatin1String(column)),
+                {bill});
+        };
+        QCOMPARE(stored("SumOfConsume"), want.sumOfConsume);
+        QCOMPARE(stored("SumOfSent"), want.sumOfSent);
+        QCOMPARE(stored("SumOfCancel"), want.sumOfCancel);
+        QCOMPARE(stored("SumOfService"), want.sumOfService);
+        QCOMPARE(stored("SumForDiscount"), want.sumForDiscount);
+        QCOMPARE(stored("SumToPay"), want.sumToPay);
+    }
+
     // Two terminals open the same place at once: exactly one gets the bill.
     void twoTerminalsOpenOnePlace_data() { TestDb::addEngineRows(); }
     void twoTerminalsOpenOnePlace()
