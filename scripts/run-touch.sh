@@ -6,19 +6,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${QOV_BUILD_DIR:-build}
+case "$BUILD" in /*) ;; *) BUILD="$PWD/$BUILD" ;; esac
 cmake -S . -B "$BUILD" -G Ninja
 # Only what the touch program needs: the program and its folder.
 cmake --build "$BUILD" -j "$(nproc)" --target qovTouchApp qovSite qovDemoData
 
 # The program folder: binaries, MAIN.INI, Data/, Languages/, Background/,
 # display/ and COLOR.INI, all laid out by the build.
-PROGRAM_DIR="$PWD/$BUILD/bin"
+PROGRAM_DIR="$BUILD/bin"
 DB="$PROGRAM_DIR/Data/QOV_DB.db"
 
 # The demo restaurant goes into a new database only, never into one that
 # already holds data.
 if [ ! -e "$DB" ]; then
-  LOADER="$PWD/$BUILD/tools/qovDemoData"
+  LOADER="$BUILD/tools/qovDemoData"
   mkdir -p "$PROGRAM_DIR/Data"
   "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql"
 fi
