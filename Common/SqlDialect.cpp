@@ -1,6 +1,8 @@
 #include "SqlDialect.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -31,6 +33,18 @@ bool inTransaction(const QSqlDatabase& db)
         return handle && PQtransactionStatus(handle) != PQTRANS_IDLE;
     }
     return false;
+}
+
+bool prepareConnection(const QSqlDatabase& db, QString* error)
+{
+    if (engineOf(db) != Engine::SQLite) return true;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
+        !q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 QString quoteIdent(const QString& name)

@@ -25,6 +25,13 @@ inline bool isPostgres(const QSqlDatabase& db)
 // engine's own client library reports it.
 bool inTransaction(const QSqlDatabase& db);
 
+// Settings of a newly opened connection. SQLite: write-ahead log (so
+// readers never wait for the writer) and temporary files in memory (a
+// savepoint's undo pages then never go to disk); asking for the log also
+// proves that the file is an SQLite database at all. False with *error when
+// the engine refuses.
+bool prepareConnection(const QSqlDatabase& db, QString* error);
+
 // "name" quoted as an identifier (for columns that are keywords, e.g. IsNull).
 QString quoteIdent(const QString& name);
 

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "IniFile.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,13 +121,11 @@ bool openFromGlobals()
     }
     if (!gConnection.open()) return fail(gConnection.lastError().text());
 
-    if (engine == DbEngine::SQLite) {
-        // Also proves the file is an SQLite database: opening alone does not.
-        QSqlQuery q(gConnection);
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
-            return fail(QStringLiteral("%1 is not a database of this system: %2")
-                            .arg(gConnection.databaseName(), q.lastError().text()));
-    }
+    // For SQLite this also proves the file is a database: opening alone does not.
+    QString prepareError;
+    if (!SqlDialect::prepareConnection(gConnection, &prepareError))
+        return fail(QStringLiteral("%1 is not a database of this system: %2")
+                        .arg(gConnection.databaseName(), prepareError));
     QString schemaError;
     if (!Schema::Ensure(gConnection, &schemaError)) return fail(schemaError);
     return true;

@@ -247,6 +247,9 @@ void tst_modConfig::connection()
         QSqlQuery q(gConnection);
         QVERIFY(q.exec("PRAGMA journal_mode") && q.next());
         QCOMPARE(q.value(0).toString().toLower(), QString("wal"));
+        // A savepoint's undo pages stay in memory.
+        QVERIFY(q.exec("PRAGMA temp_store") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
     }
     QVERIFY(IsConnectionAlive());
 

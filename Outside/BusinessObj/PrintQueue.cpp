@@ -64,9 +64,11 @@ PrintWorker* PrintQueue::workerFor(const QString& printerID)
 void PrintQueue::setDatabase(const QSqlDatabase& db)
 {
     m_jobInsert.reset();
-    m_lineInsert.reset();
     m_jobBinds.forget();
-    m_lineBinds.forget();
+    for (LineInsert& l : m_lineInserts) {
+        l.query.reset();
+        l.binds.forget();
+    }
     m_db = db;
 }
 
@@ -79,41 +81,50 @@ qint64 PrintQueue::queue(int kind, const QString& billID, const QString& printer
         return qint64(0);
     };
     if (!m_jobInsert) {
-        m_jobBinds.forget();
-        m_lineBinds.forget();
-        m_jobInsert = std::make_unique<QSqlQuery>(m_db);
-        m_lineInsert = std::make_unique<QSqlQuery>(m_db);
-        const bool prepared =
-            m_jobInsert->prepare(
+        auto job = std::make_unique<QSqlQuery>(m_db);
+        if (!job->prepare(
                 QStringLiteral("INSERT INTO prn_PrintJob (JobKind, BillID, PrinterID, Title, State, "
                                "Tries, CreateUserID, CreateTime, Copies) VALUES (?, ?, ?, ?, 0, 0, ?, "
                                "%1, 1) RETURNING JobID")
-                    .arg(SqlDialect::nowExpression(m_db))) &&
-            m_lineInsert->prepare(QStringLiteral(
-                "INSERT INTO prn_PrintJobItem (JobID, LineNo, LineText, Style) VALUES (?, ?, ?, ?)"));
-        if (!prepared) {
-            if (error)
-                *error = m_jobInsert->lastError().isValid() ? m_jobInsert->lastError().text()
-                                                            : m_lineInsert->lastError().text();
-            m_jobInsert.reset();
-            m_lineInsert.reset();
-            return 0;
-        }
+                    .arg(SqlDialect::nowExpression(m_db))))
+            return fail(*job);
+        m_jobBinds.forget();
+        m_jobInsert = std::move(job);
     }
     QSqlQuery& job = *m_jobInsert;
     m_jobBinds.bindAll(job, {kind, billID, printerID, title, userID});
     if (!job.exec() || !job.next()) return fail(job);
     const qint64 jobID = job.value(0).toLongLong();
     job.finish();
-    QSqlQuery& line = *m_lineInsert;
-    for (int i = 0; i < lines.size(); ++i) {
-        m_lineBinds.bind(line, 0, jobID);
-        m_lineBinds.bind(line, 1, i + 1);
-        m_lineBinds.bind(line, 2, lines[i].text);
-        m_lineBinds.bind(line, 3, lines[i].style);
-        if (!line.exec()) return fail(line);
+    int next = 0;
+    for (int chunk = 0; chunk < LineChunks; ++chunk) {
+        const int rows = 1 << (LineChunks - 1 - chunk);
+        if (lines.size() - next < rows) continue;
+        LineInsert& ins = m_lineInserts[chunk];
+        if (!ins.query) {
+            auto q = std::make_unique<QSqlQuery>(m_db);
+            QStringList values;
+            for (int r = 0; r < rows; ++r)
+                values << QStringLiteral("(?, ?, ?, ?)");
+            if (!q->prepare(
+                    QStringLiteral("INSERT INTO prn_PrintJobItem (JobID, LineNo, LineText, Style) VALUES ") +
+                    values.join(QStringLiteral(", "))))
+                return fail(*q);
+            ins.binds.forget();
+            ins.query = std::move(q);
+        }
+        QSqlQuery& q = *ins.query;
+        while (lines.size() - next >= rows) {
+            for (int r = 0; r < rows; ++r, ++next) {
+                ins.binds.bind(q, 4 * r, jobID);
+                ins.binds.bind(q, 4 * r + 1, next + 1);
+                ins.binds.bind(q, 4 * r + 2, lines[next].text);
+                ins.binds.bind(q, 4 * r + 3, lines[next].style);
+            }
+            if (!q.exec()) return fail(q);
+        }
+        q.finish();
     }
-    line.finish();
     m_queued << jobID;
     return jobID;
 }

@@ -118,8 +118,17 @@ private:
 
     QSqlDatabase m_db;
     // The two inserts of every ticket, prepared once per connection.
-    std::unique_ptr<QSqlQuery> m_jobInsert, m_lineInsert;
-    BindCache m_jobBinds, m_lineBinds;
+    std::unique_ptr<QSqlQuery> m_jobInsert;
+    BindCache m_jobBinds;
+    // A ticket's lines go in by statements of 16, 8, 4, 2 and 1 rows: a few
+    // round trips to the server instead of one a line.
+    struct LineInsert
+    {
+        std::unique_ptr<QSqlQuery> query;
+        BindCache binds;
+    };
+    static constexpr int LineChunks = 5;
+    LineInsert m_lineInserts[LineChunks];
     QList<qint64> m_queued;
     // Tries of each claim this process holds: a report only settles its own
     // claim, not a later one another terminal took over.

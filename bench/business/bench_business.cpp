@@ -58,8 +58,9 @@ Shop& shop(const QString& engine)
     Shop& s = shops[engine];
     if (s.db.isValid()) return s;
     s.db = TestDb::open(engine, QStringLiteral("bench"));
-    if (engine == QLatin1String("sqlite")) QSqlQuery(s.db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     QString error;
+    // As the programs open their connection.
+    if (!SqlDialect::prepareConnection(s.db, &error)) qFatal("connection: %s", qPrintable(error));
     if (!Schema::Ensure(s.db, &error)) qFatal("schema: %s", qPrintable(error));
     QSqlQuery q(s.db);
     for (const char* sql :

@@ -612,6 +612,61 @@ private Q_SLOTS:
                  0);
     }
 
+    // A ticket's lines are written several to a statement: whatever their
+    // number, every line is stored once, in its place, with its style, and
+    // the next ticket's lines never mix with it.
+    void ticketLinesKeepTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("count");
+        for (const QString& e : TestDb::engines())
+            for (int n : {0, 1, 2, 15, 16, 17, 31, 33, 40})
+                QTest::newRow(qPrintable(e + QStringLiteral(" %1 lines").arg(n))) << e << n;
+    }
+    void ticketLinesKeepTheirPlaces()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, count);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("lines")));
+        auto ticket = [](int n, const QString& tag) {
+            QList<PrintLine> lines;
+            for (int i = 0; i < n; ++i)
+                lines << PrintLine{tag + QStringLiteral(" 第%1行").arg(i + 1), i % 3};
+            return lines;
+        };
+        QList<qint64> jobs;
+        QList<QList<PrintLine>> sent{ticket(count, QStringLiteral("甲")),
+                                     ticket(count + 3, QStringLiteral("乙"))};
+        QVERIFY(f.db.transaction());
+        for (const QList<PrintLine>& lines : sent) {
+            QString error;
+            const qint64 job =
+                f.biz->Printing().queue(0, QString(), QStringLiteral("P1"), QStringLiteral("t"), lines,
+                                        QStringLiteral("1001"), &error);
+            QVERIFY2(job, qPrintable(error));
+            jobs << job;
+        }
+        QVERIFY(f.db.commit());
+        f.biz->Printing().dropQueued();
+        for (int j = 0; j < jobs.size(); ++j) {
+            QSqlQuery q(f.db);
+            q.prepare(QStringLiteral("SELECT LineNo, LineText, Style FROM prn_PrintJobItem WHERE JobID = ? "
+                                     "ORDER BY LineNo"));
+            q.addBindValue(jobs[j]);
+            QVERIFY(q.exec());
+            int n = 0;
+            while (q.next()) {
+                QVERIFY(n < sent[j].size());
+                QCOMPARE(q.value(0).toInt(), n + 1);
+                QCOMPARE(q.value(1).toString(), sent[j][n].text);
+                QCOMPARE(q.value(2).toInt(), sent[j][n].style);
+                ++n;
+            }
+            QCOMPARE(n, int(sent[j].size()));
+        }
+    }
+
     // A terminal that dies between claiming a ticket and its printer's answer
     // leaves the job being sent: once the claim is old enough the ticket can
     // be sent again, while a fresh claim (another terminal printing it right
