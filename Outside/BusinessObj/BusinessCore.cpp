@@ -127,6 +127,18 @@ bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowC
     return true;
 }
 
+// The stored sums of a bill: the assignments and their values, in one order.
+static const char kSumColumns[] =
+    "SumOfConsume = ?, SumOfSent = ?, SumOfCancel = ?, SumOfService = ?, SumForDiscount = ?, "
+    "SumOfDiscount = ?, SumOfCarry = ?, SumToPay = ?, SumOfCookway = ?";
+
+static QVariantList sumValues(const BillSums::Totals& t, Currency cookway)
+{
+    return {t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(),      t.sumOfCancel.toVariant(),
+            t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
+            t.sumOfCarry.toVariant(),   t.sumToPay.toVariant(),       cookway.toVariant()};
+}
+
 bool BusinessCore::lockBillOnly(const QString& billID, bool allowChecked)
 {
     QSqlQuery* stmt = prepared(
@@ -150,25 +162,26 @@ bool BusinessCore::lockBillWithSums(const Bill& bill, int seqBy, const BillSums:
     locked = false;
     // Money is compared as the column's own type (the bound text converts
     // to it); a Null matches nothing and takes the long way.
-    QSqlQuery* stmt = prepared(
-        QStringLiteral(
-            "UPDATE bi_TempBill SET ItemSeq = ItemSeq + ?, ModifyTime = %1, SumOfConsume = ?, SumOfSent = ?, "
-            "SumOfCancel = ?, SumOfService = ?, SumForDiscount = ?, SumOfDiscount = ?, SumOfCarry = ?, "
-            "SumToPay = ?, SumOfCookway = ? "
-            "WHERE BillID = ? AND ItemSeq = ? AND COALESCE(IsChecked, 0) = 0 AND COALESCE(MemberID, '') = ? "
-            "AND ServiceRate = ? AND DiscountRate = ? AND SumOfConsume = ? AND SumOfSent = ? AND "
-            "SumOfCancel = ? AND SumOfCookway = ?")
-            .arg(now()));
+    QSqlQuery* stmt =
+        prepared(QStringLiteral("UPDATE bi_TempBill SET ItemSeq = ItemSeq + ?, ModifyTime = %1, %2 "
+                                "WHERE BillID = ? AND ItemSeq = ? AND COALESCE(IsChecked, 0) = 0 AND "
+                                "COALESCE(MemberID, '') = ? AND ServiceRate = ? AND DiscountRate = ? AND "
+                                "SumOfConsume = ? AND SumOfSent = ? AND SumOfCancel = ? AND SumOfCookway = ?")
+                     .arg(now(), QLatin1String(kSumColumns)));
     // A null text would bind as Null, which equals nothing.
     const QString member = bill.memberID.isEmpty() ? QStringLiteral("") : bill.memberID;
-    const bool ran = runPrepared(
-        stmt,
-        {seqBy, t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(), t.sumOfCancel.toVariant(),
-         t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
-         t.sumOfCarry.toVariant(), t.sumToPay.toVariant(), cookway.toVariant(), bill.billID,
-         bill.itemSeq - seqBy, member, bill.serviceRate.toVariant(), bill.discountRate.toVariant(),
-         bill.consume.toVariant(), bill.sent.toVariant(), bill.cancel.toVariant(), bill.cookway.toVariant()});
-    if (!ran) return false;
+    QVariantList values{seqBy};
+    values << sumValues(t, cookway)
+           << QVariantList{bill.billID,
+                           bill.itemSeq - seqBy,
+                           member,
+                           bill.serviceRate.toVariant(),
+                           bill.discountRate.toVariant(),
+                           bill.consume.toVariant(),
+                           bill.sent.toVariant(),
+                           bill.cancel.toVariant(),
+                           bill.cookway.toVariant()};
+    if (!runPrepared(stmt, values)) return false;
     locked = stmt->numRowsAffected() == 1;
     stmt->finish();
     return true;
@@ -212,15 +225,9 @@ bool BusinessCore::recount(const Bill& bill)
 
 bool BusinessCore::storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway)
 {
-    QSqlQuery* q = prepared(QStringLiteral(
-        "UPDATE bi_TempBill SET SumOfConsume = ?, SumOfSent = ?, SumOfCancel = ?, SumOfService = ?, "
-        "SumForDiscount = ?, SumOfDiscount = ?, SumOfCarry = ?, SumToPay = ?, SumOfCookway = ? "
-        "WHERE BillID = ?"));
-    if (!runPrepared(q,
-                     {t.sumOfConsume.toVariant(), t.sumOfSent.toVariant(), t.sumOfCancel.toVariant(),
-                      t.sumOfService.toVariant(), t.sumForDiscount.toVariant(), t.sumForDiscount.toVariant(),
-                      t.sumOfCarry.toVariant(), t.sumToPay.toVariant(), cookway.toVariant(), billID}))
-        return false;
+    QSqlQuery* q = prepared(
+        QStringLiteral("UPDATE bi_TempBill SET %1 WHERE BillID = ?").arg(QLatin1String(kSumColumns)));
+    if (!runPrepared(q, sumValues(t, cookway) << billID)) return false;
     const bool one = q->numRowsAffected() == 1;
     q->finish();
     return one || fail(QStringLiteral("the bill %1 is not open").arg(billID));
