@@ -274,6 +274,9 @@ private Q_SLOTS:
         const auto [code, err] = send({"command", "32775"}, {runuser, "-u", "nobody", "--"});
         QCOMPARE(code, 2);
         if (openedUp) QVERIFY2(err.contains("access denied"), qPrintable(err));
+        if (openedUp)
+            QTRY_VERIFY2(logOf(*m_first).contains("command socket: refused a peer of uid 65534"),
+                         qPrintable(logOf(*m_first)));
         // Still watching: a killed program comes back.
         const pid_t before = onlyPid();
         QVERIFY(before > 0);
