@@ -29,11 +29,13 @@ int main(int argc, char** argv)
     if (!alone) {
         // No folder of our own for the lock and the socket: the programs
         // are still watched, but nothing can command this watchdog.
-        WardexLog::write(QStringLiteral("no single-instance lock and no command socket: %1")
-                             .arg(instance.errorString()));
+        WardexLog::write(
+            QStringLiteral("no single-instance lock and no command socket: %1").arg(instance.errorString()));
     } else {
-        server = std::make_unique<CommandServer>([&window](const WardexChannel::Message& m) { window.handle(m); });
-        const QString path = QFileInfo(instance.lockFilePath()).dir().filePath(QLatin1String(WardexChannel::kClassName));
+        server =
+            std::make_unique<CommandServer>([&window](const WardexChannel::Message& m) { window.handle(m); });
+        const QString path =
+            QFileInfo(instance.lockFilePath()).dir().filePath(QLatin1String(WardexChannel::kClassName));
         if (server->listen(path))
             WardexLog::write(QStringLiteral("started; commands at %1").arg(path));
         else

@@ -20,10 +20,11 @@ QString SingleInstance::UserRuntimeDir(QString* why, bool create)
     const QByteArray path = QFile::encodeName(dir);
     // Made private from its first moment, never opened up and closed later.
     if (create && ::mkdir(path.constData(), 0700) < 0 && errno != EEXIST) {
-        if (why) *why = QStringLiteral("cannot create %1: %2").arg(dir, QString::fromLocal8Bit(strerror(errno)));
+        if (why)
+            *why = QStringLiteral("cannot create %1: %2").arg(dir, QString::fromLocal8Bit(strerror(errno)));
         return {};
     }
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(path.constData(), &st) < 0) {
         if (why) *why = QStringLiteral("%1: %2").arg(dir, QString::fromLocal8Bit(strerror(errno)));
         return {};

@@ -180,8 +180,7 @@ bool NameMatches(const QString& name, const QString& exeName)
 namespace {
 
 // The first live process of this user that the predicate accepts.
-template <typename Match>
-ProcessHandle findProcess(int& status, Match match)
+template <typename Match> ProcessHandle findProcess(int& status, Match match)
 {
     status = NotFound;
     QList<ProcessInfo> list;
@@ -194,8 +193,7 @@ ProcessHandle findProcess(int& status, Match match)
     for (const ProcessInfo& p : list) {
         if (!match(p)) continue;
         const int fd = pidfdOpen(p.pid);
-        if (fd < 0 && errno == ESRCH)
-            continue; // ended since the scan: not a live match
+        if (fd < 0 && errno == ESRCH) continue; // ended since the scan: not a live match
         if (fd < 0) {
             status = OpenFailed;
             return {};
@@ -230,8 +228,8 @@ ProcessHandle FindProcessByProgram(const QString& programPath, int& status)
     return findProcess(status, [&programPath](const ProcessInfo& p) { return p.exePath == programPath; });
 }
 
-ProcessHandle FindWatchedProcess(const QString& commandLine, const QString& workDir, const QString& programDir,
-                                 int& status)
+ProcessHandle FindWatchedProcess(const QString& commandLine, const QString& workDir,
+                                 const QString& programDir, int& status)
 {
     const QString first = QProcess::splitCommand(commandLine).value(0);
     const QString program = ProgramPath(first, workDir, programDir);
@@ -424,8 +422,9 @@ private:
             std::lock_guard g(m_lock);
             for (size_t i = 1; i < fds.size(); ++i) {
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                const auto it = std::find_if(m_handles.begin(), m_handles.end(),
-                                             [fd = fds[i].fd](const ProcessHandle& h) { return h.fd() == fd; });
+                const auto it =
+                    std::find_if(m_handles.begin(), m_handles.end(),
+                                 [fd = fds[i].fd](const ProcessHandle& h) { return h.fd() == fd; });
                 if (it == m_handles.end()) continue;
                 it->reap();
                 m_handles.erase(it);

@@ -83,8 +83,8 @@ ProcessHandle FindProcessByProgram(const QString& programPath, int& status);
 // The running copy of a watched entry: the process that runs the program its
 // command line names (folder and arguments as configured, resolved as a
 // start would resolve them). A program found nowhere is sought by name.
-ProcessHandle FindWatchedProcess(const QString& commandLine, const QString& workDir, const QString& programDir,
-                                 int& status);
+ProcessHandle FindWatchedProcess(const QString& commandLine, const QString& workDir,
+                                 const QString& programDir, int& status);
 
 // Ends the process: SIGTERM, then SIGKILL when it is still there after the
 // grace. True when it has ended.

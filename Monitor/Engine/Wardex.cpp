@@ -170,7 +170,8 @@ bool Wardex::StartMonitor(const QString& name, const QString& workDir, bool only
     }
     e->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (e->wakeFd < 0) {
-        WardexLog::write(QStringLiteral("cannot watch %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+        WardexLog::write(
+            QStringLiteral("cannot watch %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
         return false;
     }
 
@@ -252,7 +253,8 @@ int Wardex::Monitor(MonitorEntry* e)
             break;
     }
     bool runsAlready = h.isValid();
-    if (runsAlready) WardexLog::write(QStringLiteral("%1: already running (pid %2), watching it").arg(name).arg(h.pid()));
+    if (runsAlready)
+        WardexLog::write(QStringLiteral("%1: already running (pid %2), watching it").arg(name).arg(h.pid()));
     QString lastEnd; // how the previous run ended, for the log
 
     while (e->bRunning) {
@@ -271,9 +273,10 @@ int Wardex::Monitor(MonitorEntry* e)
                 e->nState = StateFailed;
                 ++quickExits;
                 const milliseconds d = e->policy.delay ? e->policy.delay(quickExits) : milliseconds(0);
-                WardexLog::write(QStringLiteral("%1: cannot be started: %2; next try in %3 ms")
-                                     .arg(name, QString::fromLocal8Bit(strerror(s.error)))
-                                     .arg(d.count()));
+                WardexLog::write(QStringLiteral("%1: cannot be started: %2; %3")
+                                     .arg(name, QString::fromLocal8Bit(strerror(s.error)),
+                                          d.count() > 0 ? QStringLiteral("next try in %1 ms").arg(d.count())
+                                                        : QStringLiteral("trying again")));
                 if (d.count() > 0) pause(e->wakeFd, d);
                 continue;
             }
@@ -286,7 +289,8 @@ int Wardex::Monitor(MonitorEntry* e)
             } else if (lastEnd.isEmpty()) {
                 WardexLog::write(QStringLiteral("%1: started (pid %2)").arg(name).arg(h.pid()));
             } else {
-                WardexLog::write(QStringLiteral("%1: restarted (pid %2) after %3").arg(name).arg(h.pid()).arg(lastEnd));
+                WardexLog::write(
+                    QStringLiteral("%1: restarted (pid %2) after %3").arg(name).arg(h.pid()).arg(lastEnd));
             }
         }
         runsAlready = false;
@@ -305,7 +309,9 @@ int Wardex::Monitor(MonitorEntry* e)
         e->watchedPid = 0;
         if (ended) {
             const QString how = h.reap();
-            lastEnd = QStringLiteral("pid %1 ended%2").arg(h.pid()).arg(how.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(how));
+            lastEnd = QStringLiteral("pid %1 ended%2")
+                          .arg(h.pid())
+                          .arg(how.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(how));
             h.close();
             if (ours && steady_clock::now() - started < e->policy.quickExit)
                 ++quickExits;

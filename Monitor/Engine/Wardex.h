@@ -52,10 +52,10 @@ struct MonitorEntry
     quint32 dwCreationFlags = 0;
     int nPriority = 0;
     std::atomic<int> nState{StateNew}; // 999 watching; 1 while its start fails (it is retried)
-    std::atomic<int> exitCode{-1};    // the monitor thread's exit code
-    std::atomic<pid_t> watchedPid{0}; // process watched now, 0 between runs
-    int wakeFd = -1;                  // eventfd: wakes the thread's waits on a stop
-    bool stopping = false;            // a StopMonitor waits for this thread
+    std::atomic<int> exitCode{-1};     // the monitor thread's exit code
+    std::atomic<pid_t> watchedPid{0};  // process watched now, 0 between runs
+    int wakeFd = -1;                   // eventfd: wakes the thread's waits on a stop
+    bool stopping = false;             // a StopMonitor waits for this thread
     QString programDir;
     RestartPolicy policy;
 };

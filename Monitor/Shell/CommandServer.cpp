@@ -38,7 +38,8 @@ QString errnoText()
 
 } // namespace
 
-CommandServer::CommandServer(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler))
+CommandServer::CommandServer(Handler handler, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler))
 {
     m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
@@ -83,8 +84,9 @@ bool CommandServer::listen(const QString& path)
         return false;
     }
     ::unlink(temp.constData());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 || ::chmod(temp.constData(), 0600) < 0 ||
-        ::listen(fd, 64) < 0 || ::rename(temp.constData(), file.constData()) < 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 ||
+        ::chmod(temp.constData(), 0600) < 0 || ::listen(fd, 64) < 0 ||
+        ::rename(temp.constData(), file.constData()) < 0) {
         m_error = errnoText();
         ::close(fd);
         ::unlink(temp.constData());
@@ -106,7 +108,8 @@ void CommandServer::onAcceptable()
                 // Out of descriptors: take the waiting peer off the queue so
                 // it learns at once, and keep listening.
                 if (!m_loggedOutOfFds)
-                    WardexLog::write(QStringLiteral("command socket: out of file descriptors; refusing connections"));
+                    WardexLog::write(
+                        QStringLiteral("command socket: out of file descriptors; refusing connections"));
                 m_loggedOutOfFds = true;
                 ::close(m_spareFd);
                 const int extra = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -133,7 +136,8 @@ void CommandServer::onAcceptable()
         }
         if (int(m_conns.size()) >= kMaxConnections) {
             if (!m_loggedFull)
-                WardexLog::write(QStringLiteral("command socket: %1 connections open; refusing more").arg(kMaxConnections));
+                WardexLog::write(QStringLiteral("command socket: %1 connections open; refusing more")
+                                     .arg(kMaxConnections));
             m_loggedFull = true;
             const char busy[] = "ERR busy\n";
             (void)!::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -42,15 +42,15 @@ MonitorConfig MonitorConfig::load(const QString& programDir)
     const QString file = profilePath(programDir);
     const IniFile ini(file);
     const QDir dir(programDir);
-    if (!QFileInfo::exists(file))
-        c.problems << QStringLiteral("%1 is missing: nothing to watch").arg(file);
+    if (!QFileInfo::exists(file)) c.problems << QStringLiteral("%1 is missing: nothing to watch").arg(file);
 
     // A relative folder is taken from the program folder, never from
     // wherever the watchdog happened to be started.
     const QString path = ini.read(QStringLiteral("Base"), QStringLiteral("Path"), programDir);
     c.Path = path.isEmpty() ? path : QDir::cleanPath(dir.absoluteFilePath(path));
     if (!c.Path.isEmpty() && !QFileInfo(c.Path).isDir())
-        c.problems << QStringLiteral("[Base] Path %1 is not a folder: programs start in the watchdog's folder")
+        c.problems << QStringLiteral(
+                          "[Base] Path %1 is not a folder: programs start in the watchdog's folder")
                           .arg(c.Path);
 
     c.ShowDebugWindow =

@@ -90,7 +90,8 @@ WardexWindow::WardexWindow(const QString& programDir, QWidget* parent)
     m_debugView->resize(720, 360);
     // Lines come from the monitor threads too: handed to the UI thread.
     WardexLog::setSink([view = m_debugView](const QString& line) {
-        QMetaObject::invokeMethod(view, [view, line] { view->appendPlainText(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            view, [view, line] { view->appendPlainText(line); }, Qt::QueuedConnection);
     });
 }
 
@@ -221,8 +222,8 @@ void WardexWindow::handle(const WardexChannel::Message& m)
     if (id == IDM_ABOUT || id == IDM_EXIT || id == ID_SHUTDOWN) {
         // These wait for someone at the screen: the sender has its answer
         // once the command is taken, and the box follows.
-        QMetaObject::invokeMethod(this, [this, id, lParam = m.lParam] { OnCommand(id, lParam); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, lParam = m.lParam] { OnCommand(id, lParam); }, Qt::QueuedConnection);
         return;
     }
     OnCommand(id, m.lParam);
@@ -307,7 +308,8 @@ void WardexWindow::OnShutdown(qint64 lParam)
     if (iRetVal != IDYES && iRetVal != IDNO)
         return; // Cancel: nothing shuts down and monitoring stays stopped
     const QString command = ShutdownCommand(m_cfg.ShutdownCommand);
-    WardexLog::write(QStringLiteral("shutting the computer down%1: %2").arg(force ? QStringLiteral(" (forced)") : QString(), command));
+    WardexLog::write(QStringLiteral("shutting the computer down%1: %2")
+                         .arg(force ? QStringLiteral(" (forced)") : QString(), command));
     if (ShutdownWindows(force, command)) {
         QMetaObject::invokeMethod(
             this, [this] { OnCommand(IDM_EXIT, 1); }, Qt::QueuedConnection);

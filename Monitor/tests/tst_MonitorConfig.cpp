@@ -114,9 +114,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text"); // "" for no file at all
         QTest::addColumn<QString>("problem");
-        QTest::newRow("no file") << "" << "Monitor.ini is missing";
-        QTest::newRow("no programs") << "[Base]\nshowICon=1\n" << "lists no program";
-        QTest::newRow("entry without a program") << "[Process]\npos=\nkds=/bin/true\n" << "[Process] pos names no program";
+        QTest::newRow("no file") << ""
+                                 << "Monitor.ini is missing";
+        QTest::newRow("no programs") << "[Base]\nshowICon=1\n"
+                                     << "lists no program";
+        QTest::newRow("entry without a program") << "[Process]\npos=\nkds=/bin/true\n"
+                                                 << "[Process] pos names no program";
         QTest::newRow("work folder missing") << "[Base]\nPath=/nonexistent-wx\n[Process]\na=/bin/true\n"
                                              << "/nonexistent-wx is not a folder";
     }

@@ -341,7 +341,9 @@ private Q_SLOTS:
 
     void stopsAddNoThreads()
     {
-        const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const auto threads = [] {
+            return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
         const QString line = tool(idleProgram()) + " 5";
         Wardex w;
         w.setProgramDir(dir());
@@ -356,7 +358,8 @@ private Q_SLOTS:
             QVERIFY(w.StopMonitor(line, code));
         }
         QCOMPARE(pidsOf(full(line.section(' ', 0, 0))).size(), 1);
-        QVERIFY2(threads() <= base, qPrintable(QStringLiteral("%1 threads, %2 before").arg(threads()).arg(base)));
+        QVERIFY2(threads() <= base,
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threads()).arg(base)));
     }
 
     void startStopRules()

@@ -131,17 +131,19 @@ private Q_SLOTS:
         const pid_t before = onlyPid();
         ::kill(before, SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(onlyPid() != 0 && onlyPid() != before, 5000);
-        QTRY_VERIFY2(logOf(*m_first).contains(QStringLiteral("restarted (pid %1) after pid %2 ended (signal 9)")
-                                                  .arg(onlyPid())
-                                                  .arg(before)),
-                     qPrintable(logOf(*m_first)));
+        QTRY_VERIFY2(
+            logOf(*m_first).contains(QStringLiteral("restarted (pid %1) after pid %2 ended (signal 9)")
+                                         .arg(onlyPid())
+                                         .arg(before)),
+            qPrintable(logOf(*m_first)));
         // A program that cannot start, and what the file lacks.
-        QVERIFY(writeText(full("Monitor.ini"), "[Base]\nPath=" + full("gone") + "\n[Process]\nposIdle=" + m_watched +
-                                                   "\nempty=\nbroken=./wx-not-there\n"));
+        QVERIFY(writeText(full("Monitor.ini"), "[Base]\nPath=" + full("gone") + "\n[Process]\nposIdle=" +
+                                                   m_watched + "\nempty=\nbroken=./wx-not-there\n"));
         QCOMPARE(send({"command", "32787"}).first, 0);
-        for (const QString& line : {QStringLiteral("[Process] empty names no program"),
-                                    QStringLiteral("./wx-not-there: cannot be started: No such file or directory"),
-                                    full("gone") + " is not a folder"})
+        for (const QString& line :
+             {QStringLiteral("[Process] empty names no program"),
+              QStringLiteral("./wx-not-there: cannot be started: No such file or directory"),
+              full("gone") + " is not a folder"})
             QTRY_VERIFY2(logOf(*m_first).contains(line), qPrintable(logOf(*m_first)));
     }
 
@@ -190,18 +192,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason"); // "" when the folder is fine
-        QTest::newRow("missing: made private") << "missing" << "";
-        QTest::newRow("another user's, open to all") << "foreign 0777" << "belongs to uid 65534";
-        QTest::newRow("another user's, closed") << "foreign 0755" << "belongs to uid 65534";
-        QTest::newRow("ours, open to all") << "own 0777" << "has mode 0777";
-        QTest::newRow("ours, readable by all") << "own 0755" << "has mode 0755";
-        QTest::newRow("a folder where the lock goes") << "stray lock" << "is in the way and is not a lock";
+        QTest::newRow("missing: made private") << "missing"
+                                               << "";
+        QTest::newRow("another user's, open to all") << "foreign 0777"
+                                                     << "belongs to uid 65534";
+        QTest::newRow("another user's, closed") << "foreign 0755"
+                                                << "belongs to uid 65534";
+        QTest::newRow("ours, open to all") << "own 0777"
+                                           << "has mode 0777";
+        QTest::newRow("ours, readable by all") << "own 0755"
+                                               << "has mode 0755";
+        QTest::newRow("a folder where the lock goes") << "stray lock"
+                                                      << "is in the way and is not a lock";
     }
     void runtimeFolderMustBeOurs()
     {
         QFETCH(QString, setup);
         QFETCH(QString, reason);
-        if (setup.startsWith("foreign") && ::geteuid() != 0) QSKIP("needs root to give a folder to another user");
+        if (setup.startsWith("foreign") && ::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
         // No XDG_RUNTIME_DIR: the folder in the temporary folder is used,
         // here a temporary folder of this test's own.
         QVERIFY(QDir(dir()).mkdir("tmp"));
@@ -223,9 +232,9 @@ private Q_SLOTS:
         const QString sock = folder + "/Quernal";
         if (reason.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sock), 10000);
-            QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                                        QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                                        QFileDevice::WriteGroup | QFileDevice::ExeGroup),
+            QCOMPARE(QFileInfo(folder).permissions() &
+                         (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup),
                      QFileDevice::Permissions());
         } else {
             QTRY_VERIFY2_WITH_TIMEOUT(logOf(*second).contains(reason), qPrintable(logOf(*second)), 10000);
@@ -233,7 +242,8 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(folder + "/Monitor_Wardex.lock") || setup == "stray lock");
         }
         // It still watches: the running copy is found, never doubled.
-        QTRY_VERIFY2_WITH_TIMEOUT(logOf(*second).contains(m_watched + ": already running"), qPrintable(logOf(*second)), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(logOf(*second).contains(m_watched + ": already running"),
+                                  qPrintable(logOf(*second)), 10000);
         QCOMPARE(second->state(), QProcess::Running);
         QCOMPARE(pidsOf(full(m_watched)).size(), 1);
         second->kill();

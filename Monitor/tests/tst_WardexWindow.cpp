@@ -222,7 +222,9 @@ private Q_SLOTS:
         startWatchdog();
         QTRY_VERIFY_WITH_TIMEOUT(allWatched({a, b}), 5000);
         const pid_t keptPid = watched(a);
-        const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const auto threads = [] {
+            return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
         const qsizetype before = threads();
         for (int i = 0; i < 12; ++i) {
             const QStringList next = i % 2 == 0 ? QStringList{a, c} : QStringList{a, b};
@@ -235,7 +237,8 @@ private Q_SLOTS:
         // Each program once: one left the list while running and came back.
         for (const QString& p : {m_a, m_b, m_c})
             QCOMPARE(pidsOf(full(p)).size(), 1);
-        QVERIFY2(threads() <= before + 2, qPrintable(QStringLiteral("%1 threads, %2 before").arg(threads()).arg(before)));
+        QVERIFY2(threads() <= before + 2,
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threads()).arg(before)));
     }
 
     void reloadAfterTheFileArrives()
@@ -254,9 +257,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder"); // under the test folder, "" for the test folder
         QTest::addColumn<QString>("entry");  // %1 is the program's full path
-        QTest::newRow("folder and arguments") << "" << "%1 1000";
-        QTest::newRow("quoted, blanks and Chinese") << "my pos 收银" << "\"%1\"";
-        QTest::newRow("quoted with an argument") << "my pos 收银" << "\"%1\" --table 8";
+        QTest::newRow("folder and arguments") << ""
+                                              << "%1 1000";
+        QTest::newRow("quoted, blanks and Chinese") << "my pos 收银"
+                                                    << "\"%1\"";
+        QTest::newRow("quoted with an argument") << "my pos 收银"
+                                                 << "\"%1\" --table 8";
         QTest::newRow("path of 140 characters") << QString(120, 'L') << "%1 1";
     }
     void commandLines()
@@ -302,7 +308,8 @@ private Q_SLOTS:
         QTRY_VERIFY2(log().contains(m_a + ": started (pid "), qPrintable(log()));
         QTRY_VERIFY2(log().contains(m_a + ": restarted (pid "), qPrintable(log()));
         QTRY_VERIFY2(log().contains(QStringLiteral("pid %1 ended (signal 9)").arg(a)), qPrintable(log()));
-        QTRY_VERIFY2(log().contains("./wx-not-there: cannot be started: No such file or directory"), qPrintable(log()));
+        QTRY_VERIFY2(log().contains("./wx-not-there: cannot be started: No such file or directory"),
+                     qPrintable(log()));
         QVERIFY(m_w->OnCommand(WardexWindow::ID_HIDEDEBUG));
         QVERIFY(!m_w->debugWindow()->isVisible());
     }
