@@ -675,8 +675,11 @@ void frmMain::LoadLanguage()
     Msg_Title2 = text("Msg_Title2", QStringLiteral("第二次提示"));
     Msg_Title3 = text("Msg_Title3", QStringLiteral("第三次提示"));
     Msg_CompactJetDatabase_Confirm = text("Msg_CompactJetDatabase_Confirm", QStringLiteral("确定要压缩数据库吗？"));
-    Msg_ClearBusinessData_Confirm = text("Msg_ClearBusinessData_Confirm", QStringLiteral("确定要清除业务数据吗？"));
-    Msg_ClearBusinessData_Fault = text("Msg_ClearBusinessData_Fault", QStringLiteral("清除业务数据发生错误："));
+    Msg_ClearBusinessData_Confirm =
+        text("Msg_ClearBusinessData_Confirm",
+             QStringLiteral("确定要清除业务数据吗？（将清除全部帐单、订单、预定、会员及会员卡、库存单据和编号）"));
+    Msg_ClearBusinessData_Fault =
+        text("Msg_ClearBusinessData_Fault", QStringLiteral("清除业务数据发生错误：（没有清除任何数据）"));
     Msg_ClearBusinessData_Success = text("Msg_ClearBusinessData_Success", QStringLiteral("业务数据已经清除！"));
 }
 
