@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "AppPath.h"
+#include "CMdiBackground.h"
 #include "CSetting.h"
 #include "CUserRights.h"
 #include "IniFile.h"
@@ -218,7 +219,6 @@ frmMain::frmMain()
     setAttribute(Qt::WA_DeleteOnClose);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
-    m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdi);
     buildMenus();
     buildToolbar();
@@ -762,19 +762,29 @@ void frmMain::SetBackground(bool bRedraw)
     CSetting setting(gConnection, AppPath(), gProductTitle);
     const QString file = setting.GetSetting(910, QString());
     const bool usable = !file.trimmed().isEmpty() && QFileInfo(file).isFile();
+    if (!usable && !bRedraw) return;
+    QPixmap picture;
+    int position = 0;
     if (usable) {
         const QString pos = setting.GetSetting(911, QString());
-        m_backgroundPosition = pos == QLatin1String("mdiCentered")    ? 1
-                               : pos == QLatin1String("mdiTiled")     ? 2
-                               : pos == QLatin1String("mdiStretched") ? 3
-                                                                      : 0;
-        m_background = QPixmap(file);
-        PaintMdiBackground(m_mdi, m_background, m_backgroundPosition);
-    } else if (bRedraw) {
-        m_background = QPixmap();
-        m_backgroundPosition = 0;
-        PaintMdiBackground(m_mdi, m_background, m_backgroundPosition);
+        position = pos == QLatin1String("mdiCentered")    ? CMdiBackground::Centered
+                   : pos == QLatin1String("mdiTiled")     ? CMdiBackground::Tiled
+                   : pos == QLatin1String("mdiStretched") ? CMdiBackground::Stretched
+                                                          : 0;
+        picture = QPixmap(file);
     }
+    // A new painter each time; without a picture it shows the plain colour.
+    delete m_painter;
+    m_painter = new CMdiBackground(this);
+    m_painter->setClient(m_mdi);
+    m_painter->setColor(0, CMdiBackground::kAppWorkspace);
+    m_painter->setColor(1, CMdiBackground::kAppWorkspace);
+    m_painter->setBackStyle(0);
+    m_painter->setGraphicPosition(position);
+    m_painter->setGraphic(picture);
+    m_painter->setAutoRefresh(true);
+    m_background = picture;
+    m_backgroundPosition = position;
 }
 
 void frmMain::SetShortcutPressed(int i, bool pressed)

@@ -16,6 +16,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class CSetting;
+class CMdiBackground;
 
 // The back office's MDI main window: the fixed menu tree and the plug-in
 // menu arrays, each item switched by the user's rights; the shortcut
@@ -141,6 +142,7 @@ private:
     QLabel* m_lblCaption = nullptr;
     QLabel* m_lblCurUser = nullptr;
     QList<QLabel*> m_panels;
+    CMdiBackground* m_painter = nullptr;
     QPixmap m_background;
     int m_backgroundPosition = 0;
     int m_pressed = 0;

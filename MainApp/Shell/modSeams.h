@@ -15,11 +15,6 @@ void ShowFrontOfHouseSettings(QWidget* parent);
 // main window itself through SetBackground(True).
 void ShowBackgroundSettings(QWidget* parent);
 
-// Paints the main window's background: the picture placed by position
-// (0 not drawn, 1 centred, 2 tiled, 3 stretched) over the plain colour. A
-// null picture shows the plain colour.
-void PaintMdiBackground(QMdiArea* area, const QPixmap& picture, int position);
-
 // The help file, opened in the desktop's viewer; a message with its path
 // when it is missing.
 void ShowHelp(QWidget* form);
