@@ -104,24 +104,19 @@ void frm_sm_Config::cmdOK_Click()
         return;
     }
     if (!TestConnection(true)) return;
-    const ConnectionValues v = m_builder->Values();
-    auto take = [&] {
-        gProvider = v.Provider;
-        gDataSource = v.DataSource;
-        gDBUserID = v.UserID;
-        gDBPassword = v.Password;
-        gInitialCatalog = v.InitialCatalog;
-        gPersistSecurityInfo = v.UserID.trimmed().isEmpty() ? QStringLiteral("False") : QStringLiteral("True");
-    };
-    take();
-    if (SaveConnection()) {
-        ReadConnection();
-    } else {
-        // The values hold for this session; the user learns the file was not written.
+    const ConnectionValues before = ConnectionValuesFromGlobals();
+    const QString persistBefore = gPersistSecurityInfo;
+    SetConnectionGlobals(m_builder->Values());
+    if (!SaveConnection()) {
+        // Values the next start would not find are no success: the
+        // globals go back and the dialog stays.
+        SetConnectionGlobals(before);
+        gPersistSecurityInfo = persistBefore;
         MsgBox(this, text("Msg_ConfigNotSaved", "配置文件无法保存：") + QLatin1Char('\n') + MainIniPath(),
                QMessageBox::Ok, QMessageBox::Warning, text("Msg_Title", "提示"));
-        take();
+        return;
     }
+    ReadConnection();
     mResult = true;
     accept();
 }
