@@ -726,7 +726,11 @@ void frmMain::CreateMenu(MenuArray& menus, QString& Caption, const QString& Tag,
     }
     auto* a = new QAction(Caption, this);
     a->setObjectName(QStringLiteral("%1_%2").arg(menus.name).arg(n));
-    if (Tag.isEmpty() && Caption == QLatin1String("-")) a->setSeparator(true);
+    if (Tag.isEmpty() && Caption == QLatin1String("-")) {
+        // A separator draws as a line; a text on it would show as a title.
+        a->setSeparator(true);
+        a->setText(QString());
+    }
     a->setData(Tag);
     if (lPrivilege != 0 && gUserID != SUPERUSERCODE)
         a->setEnabled(gUserRights && gUserRights->HasRight(gUserID, lPrivilege));

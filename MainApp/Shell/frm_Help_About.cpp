@@ -17,7 +17,7 @@
 frm_Help_About::frm_Help_About(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_Help_About"));
-    setFixedSize(520, 400);
+    setFixedSize(520, 440);
     auto label = [this](const char* name, const QRect& r) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
@@ -51,14 +51,14 @@ frm_Help_About::frm_Help_About(QWidget* parent) : QDialog(parent)
     lblModules = label("lblModules", QRect(16, 222, 488, 22));
     lstVersion = new QListWidget(this);
     lstVersion->setObjectName(QStringLiteral("lstVersion"));
-    lstVersion->setGeometry(16, 246, 488, 100);
+    lstVersion->setGeometry(16, 246, 488, 140);
     cmdOK = new QPushButton(this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(404, 356, 100, 32);
+    cmdOK->setGeometry(404, 396, 100, 32);
     cmdOK->setDefault(true);
     cmdSysInfo = new QPushButton(this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setGeometry(270, 356, 128, 32);
+    cmdSysInfo->setGeometry(270, 396, 128, 32);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frm_Help_About::StartSysInfo);
     Load();

@@ -77,6 +77,14 @@ void frm_sm_Config::LoadTexts()
     caption(m_builder->cmdConnect, "cmdConnect", "测试连接(&T)");
     caption(cmdOK, "cmdOK", "确定");
     caption(cmdCancel, "cmdCancel", "取消");
+    // Labels with an access key lead to their field.
+    CaptionBar1->setBuddy(m_builder->optProvider[0]);
+    m_builder->lblCaption[7]->setBuddy(m_builder->txtDataSource[0]);
+    m_builder->lblCaption[1]->setBuddy(m_builder->txtDataSource[1]);
+    m_builder->lblCaption[2]->setBuddy(m_builder->txtUserID);
+    m_builder->lblCaption[3]->setBuddy(m_builder->txtUserID);
+    m_builder->lblCaption[4]->setBuddy(m_builder->txtPassword);
+    m_builder->lblCaption[5]->setBuddy(m_builder->txtInitialCatalog);
     m_builder->setBrowseTexts(text("Msg_DialogTitle", "请选择数据库文件"), text("Msg_DialogFilter", "数据库文件"));
 }
 
