@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "frmAlert.h"
 #include "frmMsgForm.h"
+#include "frmSetting.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
 #include "modDisplay.h"
@@ -172,10 +173,9 @@ MainHooks defaultHooks()
 {
     MainHooks h;
     h.AskConnectionSetup = [](const QString& message) { return frmMsgForm::ShowMe(message, 0); };
-    // The connection set-up dialog is not there yet: treated as cancelled.
     h.ShowConnectionSetting = [] {
         qCCritical(lcStartup).noquote() << "no database connection:" << gConnectionError;
-        return false;
+        return frmSetting::ShowMe();
     };
     h.LoadModuleTexts = [] {};
     h.OpenDisplay = [] { ::OpenDisplay(); };
