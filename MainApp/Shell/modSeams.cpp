@@ -2,6 +2,8 @@
 
 #include "AppPath.h"
 #include "cLanguage.h"
+#include "frmBackground.h"
+#include "frm_sm_Setting.h"
 #include "modMsgBox.h"
 #include "modMain.h"
 #include "modPublic.h"
@@ -10,26 +12,15 @@
 #include <QFile>
 #include <QUrl>
 
-namespace {
-
-QString notAvailable()
-{
-    EnsureLanguage();
-    gLanguage->AppExeName = gAppExeName;
-    gLanguage->Section = QStringLiteral("frmMain");
-    return gLanguage->getValue(QStringLiteral("Msg_NotInstalled"), QString(), QStringLiteral("该功能模块没有安装。"));
-}
-
-} // namespace
-
 void ShowFrontOfHouseSettings(QWidget* parent)
 {
-    MsgBox(parent, notAvailable(), QMessageBox::Ok, QMessageBox::Information, gMsgTitle);
+    frm_sm_Setting dlg(parent);
+    dlg.exec();
 }
 
 void ShowBackgroundSettings(QWidget* parent)
 {
-    MsgBox(parent, notAvailable(), QMessageBox::Ok, QMessageBox::Information, gMsgTitle);
+    frmBackground::ShowMe(parent);
 }
 
 void ShowHelp(QWidget* form)

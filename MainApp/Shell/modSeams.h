@@ -8,8 +8,7 @@ class QWidget;
 
 // Where the main window opens what other parts of the suite provide.
 
-// The front-of-house settings dialog frm_sm_Setting (modal). Until that
-// dialog is part of the back office this says so.
+// The front-of-house settings dialog frm_sm_Setting (modal).
 void ShowFrontOfHouseSettings(QWidget* parent);
 // The background pictures dialog frmBackground (modal); it repaints the
 // main window itself through SetBackground(True).
