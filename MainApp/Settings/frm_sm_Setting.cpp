@@ -76,6 +76,8 @@ frm_sm_Setting::frm_sm_Setting(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_sm_Setting"));
     setWindowTitle(QStringLiteral("前台营业设置"));
+    // Wide enough for all five page tabs in every language.
+    setMinimumWidth(660);
     setModal(true);
     auto label = [](QWidget* p, const QString& name, const QString& text) {
         auto* l = new QLabel(text, p);

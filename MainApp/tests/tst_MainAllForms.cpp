@@ -8,6 +8,8 @@
 #include "frm_Help_Tip.h"
 #include "frm_sm_Config.h"
 #include "frm_sm_Login.h"
+#include "frm_sm_Setting.h"
+#include "frmBackground.h"
 #include "frmMain.h"
 #include "frmSqlMonitor.h"
 #include "modMain.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 class tst_MainAllForms : public QObject
@@ -37,7 +40,7 @@ void tst_MainAllForms::forms_data()
     QTest::addColumn<QString>("form");
     for (int language : {1, 2, 3})
         for (const char* form : {"frm_sm_Login", "frm_sm_Config", "frmMain", "frm_Help_Tip", "frmSqlMonitor",
-                                 "frm_Help_About"})
+                                 "frm_Help_About", "frm_sm_Setting", "frmBackground"})
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form).arg(language))) << language << form;
 }
 
@@ -108,6 +111,10 @@ void tst_MainAllForms::forms()
         owned = std::make_unique<frmSqlMonitor>();
     else if (form == "frm_Help_About")
         owned = std::make_unique<frm_Help_About>(main);
+    else if (form == "frm_sm_Setting")
+        owned = std::make_unique<frm_sm_Setting>(main);
+    else if (form == "frmBackground")
+        owned = std::make_unique<frmBackground>(main);
     else
         w = main;
     if (owned) w = owned.get();
@@ -121,6 +128,20 @@ void tst_MainAllForms::forms()
 
     const QStringList cut = cutTexts(w);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    // A form with pages: every page, as a user turns to it.
+    const QString dir = qEnvironmentVariable("QOV_FORMS_DIR");
+    if (auto* tabs = w->findChild<QTabWidget*>("tabMain")) {
+        for (int i = 1; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            const QStringList pageCut = cutTexts(w);
+            QVERIFY2(pageCut.isEmpty(), qPrintable(pageCut.join('\n')));
+            if (!dir.isEmpty())
+                w->grab().save(QDir(dir).filePath(QStringLiteral("%1.%2.tab%3.png").arg(form).arg(language).arg(i)));
+        }
+        tabs->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+    }
     // Every menu and its items have a caption in this language.
     if (w == main)
         for (QAction* top : main->menuBar()->actions()) {
@@ -141,7 +162,6 @@ void tst_MainAllForms::forms()
             QVERIFY2(!text.contains(han), qPrintable(c->objectName() + ": " + text));
         }
     }
-    const QString dir = qEnvironmentVariable("QOV_FORMS_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
         QVERIFY(w->grab().save(QDir(dir).filePath(QStringLiteral("%1.%2.png").arg(form).arg(language))));
