@@ -34,11 +34,9 @@ private Q_SLOTS:
 void tst_MainAllForms::forms_data()
 {
     QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("form");
-    for (int language : {1, 2, 3})
-        for (const char* form : {"frm_sm_Login", "frm_sm_Config", "frmMain", "frm_Help_Tip", "frmSqlMonitor",
-                                 "frm_Help_About"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form).arg(language))) << language << form;
+    QTest::newRow("simplified Chinese") << 1;
+    QTest::newRow("traditional Chinese") << 2;
+    QTest::newRow("English") << 3;
 }
 
 // Texts that do not fit their control, by name.
@@ -86,7 +84,6 @@ static QStringList cutTexts(QWidget* form)
 void tst_MainAllForms::forms()
 {
     QFETCH(int, language);
-    QFETCH(QString, form);
     MainTestKit kit;
     kit.useDemoDatabase("sqlite", "forms");
     kit.installModules();
@@ -95,7 +92,9 @@ void tst_MainAllForms::forms()
     frmMain* main = kit.logIn("1001", "1111");
     QVERIFY(main);
     QCOMPARE(gLanguageID, language);
-
+    // One login, then every form of the program.
+    for (const QString form : {"frm_sm_Login", "frm_sm_Config", "frmMain", "frm_Help_Tip", "frmSqlMonitor",
+                               "frm_Help_About"}) {
     std::unique_ptr<QWidget> owned;
     QWidget* w = nullptr;
     if (form == "frm_sm_Login")
@@ -120,7 +119,7 @@ void tst_MainAllForms::forms()
     QCoreApplication::processEvents();
 
     const QStringList cut = cutTexts(w);
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY2(cut.isEmpty(), qPrintable(form + ": " + cut.join('\n')));
     // Every menu and its items have a caption in this language.
     if (w == main)
         for (QAction* top : main->menuBar()->actions()) {
@@ -155,6 +154,7 @@ void tst_MainAllForms::forms()
         }
     }
     if (w != main && !owned) w->close();
+    }
 }
 
 QTEST_MAIN(tst_MainAllForms)
