@@ -37,11 +37,9 @@ private Q_SLOTS:
 void tst_MainAllForms::forms_data()
 {
     QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("form");
-    for (int language : {1, 2, 3})
-        for (const char* form : {"frm_sm_Login", "frm_sm_Config", "frmMain", "frm_Help_Tip", "frmSqlMonitor",
-                                 "frm_Help_About", "frm_sm_Setting", "frmBackground"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form).arg(language))) << language << form;
+    QTest::newRow("simplified Chinese") << 1;
+    QTest::newRow("traditional Chinese") << 2;
+    QTest::newRow("English") << 3;
 }
 
 // Texts that do not fit their control, by name.
@@ -89,7 +87,6 @@ static QStringList cutTexts(QWidget* form)
 void tst_MainAllForms::forms()
 {
     QFETCH(int, language);
-    QFETCH(QString, form);
     MainTestKit kit;
     kit.useDemoDatabase("sqlite", "forms");
     kit.installModules();
@@ -98,7 +95,9 @@ void tst_MainAllForms::forms()
     frmMain* main = kit.logIn("1001", "1111");
     QVERIFY(main);
     QCOMPARE(gLanguageID, language);
-
+    // One login, then every form of the program.
+    for (const QString form : {"frm_sm_Login", "frm_sm_Config", "frmMain", "frm_Help_Tip", "frmSqlMonitor",
+                               "frm_Help_About", "frm_sm_Setting", "frmBackground"}) {
     std::unique_ptr<QWidget> owned;
     QWidget* w = nullptr;
     if (form == "frm_sm_Login")
@@ -127,17 +126,17 @@ void tst_MainAllForms::forms()
     QCoreApplication::processEvents();
 
     const QStringList cut = cutTexts(w);
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY2(cut.isEmpty(), qPrintable(form + ": " + cut.join('\n')));
     // A form with pages: every page, as a user turns to it.
-    const QString dir = qEnvironmentVariable("QOV_FORMS_DIR");
     if (auto* tabs = w->findChild<QTabWidget*>("tabMain")) {
+        const QString shots = qEnvironmentVariable("QOV_FORMS_DIR");
         for (int i = 1; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
             const QStringList pageCut = cutTexts(w);
-            QVERIFY2(pageCut.isEmpty(), qPrintable(pageCut.join('\n')));
-            if (!dir.isEmpty())
-                w->grab().save(QDir(dir).filePath(QStringLiteral("%1.%2.tab%3.png").arg(form).arg(language).arg(i)));
+            QVERIFY2(pageCut.isEmpty(), qPrintable(form + ": " + pageCut.join('\n')));
+            if (!shots.isEmpty())
+                w->grab().save(QDir(shots).filePath(QStringLiteral("%1.%2.tab%3.png").arg(form).arg(language).arg(i)));
         }
         tabs->setCurrentIndex(0);
         QCoreApplication::processEvents();
@@ -162,6 +161,7 @@ void tst_MainAllForms::forms()
             QVERIFY2(!text.contains(han), qPrintable(c->objectName() + ": " + text));
         }
     }
+    const QString dir = qEnvironmentVariable("QOV_FORMS_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
         QVERIFY(w->grab().save(QDir(dir).filePath(QStringLiteral("%1.%2.png").arg(form).arg(language))));
@@ -175,6 +175,7 @@ void tst_MainAllForms::forms()
         }
     }
     if (w != main && !owned) w->close();
+    }
 }
 
 QTEST_MAIN(tst_MainAllForms)
