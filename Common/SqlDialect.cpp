@@ -35,6 +35,19 @@ bool inTransaction(const QSqlDatabase& db)
     return false;
 }
 
+bool beginTransaction(QSqlDatabase& db, QString* error)
+{
+    if (engineOf(db) == Engine::SQLite) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    if (db.transaction()) return true;
+    if (error) *error = db.lastError().text();
+    return false;
+}
+
 bool prepareConnection(const QSqlDatabase& db, QString* error)
 {
     if (engineOf(db) != Engine::SQLite) return true;

@@ -10,6 +10,8 @@ namespace {
 
 bool bindAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
+    // Money and quantities as decimal text: never through a double.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql)) return false;
     for (const QVariant& v : values)
         q.addBindValue(v);
