@@ -136,9 +136,7 @@ void CTableOps::OpenTable(const QString& tableID, int subTableNo, int peopleCoun
         return;
     }
     if (!c.checkText(QStringLiteral("bi_TempBill"), QStringLiteral("OriginalID"), originalID,
-                     QStringLiteral("paper bill number")) ||
-        !c.checkText(QStringLiteral("bi_TempBill"), QStringLiteral("TableID"), tableID,
-                     QStringLiteral("table code")))
+                     QStringLiteral("paper bill number")))
         return;
     TableRow t;
     if (!readTable(c, tableID, t)) return;

@@ -157,7 +157,9 @@ int PrintQueue::sendUnclaimed(QString* error)
         QString err;
         if (!BusinessData::exec(
                 q,
-                QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE %1 ORDER BY JobID").arg(unclaimed(m_db)),
+                QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE %1 ORDER BY JobID LIMIT %2")
+                    .arg(unclaimed(m_db))
+                    .arg(SweepBatch),
                 {}, &err)) {
             if (error) *error = err;
             return 0;

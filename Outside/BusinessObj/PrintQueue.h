@@ -89,8 +89,11 @@ public:
     // Claims such tickets and sends them, as any terminal's worker may; the
     // claim is one conditional update, so only one worker gets each. Returns
     // how many were handed over. sendQueued() runs it as well, at most once
-    // every UnclaimedSeconds.
+    // every UnclaimedSeconds; SweepBatch tickets at a time, oldest first, so
+    // a write never carries much of it (the rest wait for the next sweep and
+    // are listed with failedJobs() meanwhile).
     int sendUnclaimed(QString* error = nullptr);
+    static constexpr int SweepBatch = 10;
     // Forgets jobs queued since the last send (after a rollback).
     void dropQueued() { m_queued.clear(); }
     // Jobs handed over whose outcome is not stored yet.
