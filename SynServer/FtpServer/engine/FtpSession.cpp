@@ -30,6 +30,7 @@ constexpr qint64 kMaxPendingOutput = 64 << 10; // unread replies before reading 
 constexpr int kLoggedRepeats = 3;              // the same line logged this often, then counted
 constexpr qint64 kClosingGraceMs = 10000;      // for the last reply of a closing session
 constexpr int kMaxFailedLogins = 3;
+constexpr int kSettleMs = 25; // after an upload, for the control connection's end to show
 
 // A carriage return inside a reply (a file or user name) would end the line
 // early: Telnet sends it as CR NUL, and a line feed as NUL.
@@ -157,6 +158,7 @@ FtpSession::~FtpSession()
     }
     if (m_passiveFd >= 0) ::close(int(m_passiveFd));
     if (m_done) m_done(false, true, QString()); // removes a half-written upload
+    if (!m_settlingTemp.isEmpty()) QFile::remove(m_settlingTemp);
 }
 
 QHostAddress FtpSession::peerAddress() const
@@ -206,13 +208,14 @@ void FtpSession::checkTimeouts(qint64 t)
         if (t - m_closingSince >= kClosingGraceMs) m_socket->abort();
         return;
     }
-    if (m_checking || m_transfer) return; // a transfer watches its own progress
+    if (m_checking) return;
     if (m_waitingForData) {
         if (m_server->DataConnectTimeoutSeconds > 0 &&
             t - m_waitingSince >= qint64(m_server->DataConnectTimeoutSeconds) * 1000)
             failWaitingTransfer(QStringLiteral("no data connection"));
         return;
     }
+    if (m_transfer || m_settling) return; // a transfer watches its own progress
     if (!m_loggedIn) {
         if (m_server->LoginTimeoutSeconds > 0 &&
             t - m_connectedAt >= qint64(m_server->LoginTimeoutSeconds) * 1000) {
@@ -1070,31 +1073,49 @@ void FtpSession::cmdStor(const QString& arg, bool append)
     const QString real = p.real;
     runTransfer(
         t, QStringLiteral("Ok to send data."),
-        [this, file, arg, temp, real, append](bool ok, bool aborted, QString error) {
-            // A client gone before the end left no complete file.
-            if (ok && !controlStillOpen()) {
-                ok = false;
-                aborted = true;
-            }
-            if (ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(real).constData()) < 0) {
-                ok = false;
-                error = QString::fromLocal8Bit(std::strerror(errno));
-            }
+        [this, file, arg, temp, real, append](bool ok, bool aborted, const QString& error) {
             if (!ok) {
-                QFile::remove(temp);
-                m_server->log()->write(m_peerText,
-                                       QStringLiteral("STOR failed %1 %2").arg(file->Path(), error));
-                reply(aborted ? 426 : 451, aborted ? QStringLiteral("Connection closed; transfer aborted.")
-                                                   : QStringLiteral("Transfer failed: ") + error);
+                finishUpload(false, aborted, error, file, arg, temp, real, append);
                 return;
             }
-            m_server->log()->write(m_peerText, QStringLiteral("STOR done ") + file->Path());
-            FtpRequest req{this, file.get(), true, append ? QStringLiteral("APPE") : QStringLiteral("STOR"),
-                           arg, {}};
-            FtpReply rep;
-            Q_EMIT m_server->Store(req, rep, append);
-            reply(226, QStringLiteral("Transfer complete."));
+            // A client that dies closes its data and control connections at
+            // once, in either order: the upload counts only if the control
+            // connection is still there a moment later.
+            m_settling = true;
+            m_settlingTemp = temp;
+            QTimer::singleShot(kSettleMs, this, [=, this] {
+                m_settling = false;
+                m_settlingTemp.clear();
+                finishUpload(true, false, QString(), file, arg, temp, real, append);
+                serve();
+            });
         });
+}
+
+void FtpSession::finishUpload(bool ok, bool aborted, QString error, const std::shared_ptr<FtpFile>& file,
+                              const QString& arg, const QString& temp, const QString& real, bool append)
+{
+    // A client gone before the end left no complete file.
+    if (ok && !controlStillOpen()) {
+        ok = false;
+        aborted = true;
+    }
+    if (ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(real).constData()) < 0) {
+        ok = false;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!ok) {
+        QFile::remove(temp);
+        m_server->log()->write(m_peerText, QStringLiteral("STOR failed %1 %2").arg(file->Path(), error));
+        reply(aborted ? 426 : 451, aborted ? QStringLiteral("Connection closed; transfer aborted.")
+                                           : QStringLiteral("Transfer failed: ") + error);
+        return;
+    }
+    m_server->log()->write(m_peerText, QStringLiteral("STOR done ") + file->Path());
+    FtpRequest req{this, file.get(), true, append ? QStringLiteral("APPE") : QStringLiteral("STOR"), arg, {}};
+    FtpReply rep;
+    Q_EMIT m_server->Store(req, rep, append);
+    reply(226, QStringLiteral("Transfer complete."));
 }
 
 void FtpSession::cmdDele(const QString& arg)

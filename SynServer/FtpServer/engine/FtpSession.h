@@ -76,7 +76,7 @@ private:
     void serve();
     void readLines();
     bool runQueued();
-    bool busy() const { return m_transfer || m_waitingForData || m_checking; }
+    bool busy() const { return m_transfer || m_waitingForData || m_checking || m_settling; }
     void execute(const QString& line);
     void logCommand(const QString& line);
     void flushRepeats();
@@ -128,6 +128,8 @@ private:
     bool openUpload(const FtpSite::Path& p, bool append, int* fileFd, int* prefillFd, qint64* prefillLength,
                     QString* tempPath);
     bool checkEvent(FtpReply& reply, const QString& deniedText = QString());
+    void finishUpload(bool ok, bool aborted, QString error, const std::shared_ptr<FtpFile>& file,
+                      const QString& arg, const QString& temp, const QString& real, bool append);
 
     FtpServer* m_server;
     QTcpSocket* m_socket;
@@ -141,6 +143,8 @@ private:
     bool m_closing = false;
     bool m_checking = false; // a password check runs off the serving thread
     bool m_epsvAll = false;  // RFC 2428: only EPSV sets up data connections
+    bool m_settling = false; // an upload waits to see whether its client is still there
+    QString m_settlingTemp;
     QString m_lastLogged;    // the same line over and over is logged a few times only
     int m_repeats = 0;
 
