@@ -161,10 +161,19 @@ int FtpTransfer::openData(QString* error)
     } else {
         m_socketFd = fd;
     }
-    // Non-blocking from here: every wait goes through waitFor(), which
-    // counts the time since the last byte moved.
     const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (m_kind == Kind::Receive) {
+        // A blocking read returns with the first bytes that arrive, so its
+        // time-out is already the time without progress.
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        const timeval tv{m_stallMs / 1000, (m_stallMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    } else {
+        // A send may move a little and then wait again within one call:
+        // non-blocking, every wait goes through waitFor(), which counts the
+        // time since the last byte moved.
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
     m_lastProgress = steadyMs();
     return fd;
 }
@@ -290,14 +299,13 @@ bool FtpTransfer::doReceive(int fd, QString* error)
         const ssize_t n = ::read(fd, buf.get(), kReceiveBuffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (!waitFor(fd, POLLIN, error)) return false;
-                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) { // the receive time-out
+                *error = QStringLiteral("no data moved for %1 s").arg(m_stallMs / 1000.0);
+                return false;
             }
             *error = sysError("receive");
             return false;
         }
-        m_lastProgress = steadyMs();
         if (n == 0) return true; // the client closed: upload complete
         if (!writeAll(m_fileFd, buf.get(), size_t(n), m_abort, &m_bytes)) {
             *error = sysError("write");

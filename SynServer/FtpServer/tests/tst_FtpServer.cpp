@@ -1119,12 +1119,19 @@ private Q_SLOTS:
             ::close(fd);
     }
 
-    // A download whose client stops reading is dropped after the stall time
-    // without progress.
-    void stalledDownloadIsDropped()
+    // A transfer whose client stops reading or sending is dropped after the
+    // stall time without progress.
+    void stalledTransferIsDropped_data()
     {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("download, never read") << QByteArray("RETR ForDownload/BR01/big.pkg");
+        QTest::newRow("upload, never sent") << QByteArray("STOR ForUpload/stalled.pkg");
+    }
+    void stalledTransferIsDropped()
+    {
+        QFETCH(QByteArray, command);
         m_site->server.StallTimeoutSeconds = 1;
-        QVERIFY(writeFile(m_site->path("ForDownload/BR01/big.pkg"), randomBytes(48 << 20)));
+        QVERIFY(writeFile(m_site->path("ForDownload/BR01/big.pkg"), QByteArray(16 << 20, 'x')));
         RawClient c(m_site->server.LocalPort());
         QVERIFY(c.next().startsWith("220 "));
         c.send("USER branch\r\nPASS " + kPassword.toUtf8() + "\r\nEPSV\r\n");
@@ -1143,7 +1150,7 @@ private Q_SLOTS:
         QVERIFY(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0);
         QElapsedTimer t;
         t.start();
-        c.send("RETR ForDownload/BR01/big.pkg\r\n");
+        c.send(command + "\r\n");
         QVERIFY(c.next().startsWith("150 "));
         const QString end = c.next(60000); // the data is never read
         const qint64 took = t.elapsed();
@@ -1151,6 +1158,8 @@ private Q_SLOTS:
         QVERIFY2(end.startsWith("451 Transfer failed: no data moved"), qPrintable(end));
         QVERIFY2(took >= 1000 && took < 30000, qPrintable(QString::number(took)));
         QVERIFY(m_site->transfers.isEmpty());
+        QVERIFY(!QFile::exists(m_site->path("ForUpload/stalled.pkg")));
+        QVERIFY(m_site->leftovers("ForUpload").isEmpty());
         c.send("NOOP\r\n");
         QCOMPARE(c.next(), QStringLiteral("200 NOOP ok."));
     }
