@@ -331,7 +331,7 @@ bool FtpSession::runQueued()
                 execute(m_queue.takeAt(i));
                 return true;
             }
-            if (verb == QLatin1String("QUIT")) {
+            if (verb == QLatin1String("QUIT") && !m_settling) { // a finished upload is kept first
                 execute(m_queue.takeAt(i));
                 return true;
             }
