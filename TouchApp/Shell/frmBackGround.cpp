@@ -414,9 +414,13 @@ bool frmBackGround::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == lblExit && event->type() == QEvent::MouseButtonRelease) {
-        ExitLabelClick();
-        return true;
+    if (watched == lblExit) {
+        // The corner is the exit menu's alone: its press is no desktop touch.
+        if (event->type() == QEvent::MouseButtonPress) return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            ExitLabelClick();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
