@@ -65,12 +65,7 @@ class tst_Desktop : public QObject
     }
     void expectAlert()
     {
-        ModalAnswerer::enqueue(
-            [this](QWidget* w) {
-                m_alerts << w->findChild<QLabel*>("lblMessage")->text();
-                w->findChild<QPushButton*>("cmdOK")->click();
-            },
-            "frmAlert");
+        ModalAnswerer::enqueue(ModalAnswerer::noteText(&m_alerts), "frmAlert");
     }
     static void fillLogin(QWidget* dlg, const QString& code, const QString& password)
     {
