@@ -86,7 +86,7 @@ bool openFromGlobals()
     gConnectionError.clear();
     gConnectionString = describeConnection();
     const DbEngine engine = EngineOfProvider(gProvider);
-    const QString driver = engine == DbEngine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    const QString driver = DriverOfProvider(gProvider);
 
     if (QSqlDatabase::contains(kConnectionName)) {
         QSqlDatabase existing = QSqlDatabase::database(kConnectionName, false);
@@ -103,22 +103,8 @@ bool openFromGlobals()
         return fail(QStringLiteral("the database driver %1 is not installed").arg(driver));
     if (gConnection.isOpen()) gConnection.close();
 
-    if (engine == DbEngine::SQLite) {
-        const QString file = SqliteFileOf(gDataSource);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        gConnection.setDatabaseName(file);
-        gConnection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    } else {
-        QString host;
-        int port = -1;
-        splitHostPort(gDataSource, &host, &port);
-        gConnection.setHostName(host);
-        gConnection.setPort(port);
-        gConnection.setDatabaseName(gInitialCatalog);
-        gConnection.setUserName(gDBUserID);
-        gConnection.setPassword(gDBPassword);
-        gConnection.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    }
+    if (engine == DbEngine::SQLite) QDir().mkpath(QFileInfo(SqliteFileOf(gDataSource)).absolutePath());
+    ApplyConnectionValues(gConnection, ConnectionValuesFromGlobals());
     if (!gConnection.open()) return fail(gConnection.lastError().text());
 
     // For SQLite this also proves the file is a database: opening alone does not.
@@ -132,6 +118,74 @@ bool openFromGlobals()
 }
 
 } // namespace
+
+ConnectionValues ConnectionValuesFromGlobals()
+{
+    return {gProvider, gDataSource, gInitialCatalog, gDBUserID, gDBPassword};
+}
+
+QString DriverOfProvider(const QString& provider)
+{
+    return EngineOfProvider(provider) == DbEngine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+void ApplyConnectionValues(QSqlDatabase& db, const ConnectionValues& v)
+{
+    if (EngineOfProvider(v.Provider) == DbEngine::SQLite) {
+        db.setDatabaseName(SqliteFileOf(v.DataSource));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        return;
+    }
+    QString host;
+    int port = -1;
+    splitHostPort(v.DataSource, &host, &port);
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(v.InitialCatalog);
+    db.setUserName(v.UserID);
+    db.setPassword(v.Password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+}
+
+bool TestConnectionValues(const ConnectionValues& v, QString* error)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("qovConnectionTest%1").arg(++serial);
+    QString why;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(DriverOfProvider(v.Provider), name);
+        const bool sqlite = EngineOfProvider(v.Provider) == DbEngine::SQLite;
+        const QString file = SqliteFileOf(v.DataSource);
+        if (!db.isValid()) {
+            why = QStringLiteral("the database driver %1 is not installed").arg(db.driverName());
+        } else if (sqlite && !QFileInfo::exists(file)) {
+            const QFileInfo dir(QFileInfo(file).absolutePath());
+            ok = (dir.isDir() && dir.isWritable()) || (!dir.exists() && QDir().mkpath(dir.filePath()));
+            if (!ok) why = QStringLiteral("%1 cannot be created").arg(file);
+        } else {
+            ApplyConnectionValues(db, v);
+            // A test only reads: an SQLite file is opened read-only, so a
+            // wrong file is left as it was.
+            if (sqlite) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!db.open()) {
+                why = db.lastError().text();
+            } else {
+                // Opening an SQLite file proves nothing: reading its catalogue does.
+                QSqlQuery q(db);
+                ok = q.exec(sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master")
+                                   : QStringLiteral("SELECT 1")) &&
+                     q.next();
+                if (!ok) why = q.lastError().text();
+                q.finish();
+                db.close();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (error) *error = why.trimmed();
+    return ok;
+}
 
 DbEngine EngineOfProvider(const QString& provider)
 {

@@ -41,6 +41,28 @@ DbEngine EngineOfProvider(const QString& provider);
 // Access file name (.mdb) as the SQLite file of the same name (.db).
 QString SqliteFileOf(const QString& dataSource);
 
+// The values of one connection, as a set-up form holds them before they
+// become the globals.
+struct ConnectionValues
+{
+    QString Provider;
+    QString DataSource;
+    QString InitialCatalog;
+    QString UserID;
+    QString Password;
+};
+ConnectionValues ConnectionValuesFromGlobals();
+// The driver name of the values' engine ("QSQLITE" or "QPSQL").
+QString DriverOfProvider(const QString& provider);
+// Sets the values on a connection of the engine's driver, field by field
+// (never as one connection string). SQLite: the file of DataSource.
+void ApplyConnectionValues(QSqlDatabase& db, const ConnectionValues& v);
+// Opens a connection of its own with the values, proves it reaches a
+// database, and closes it. gConnection is not touched. An SQLite file that
+// does not exist yet passes when its folder can take it (it is created with
+// the schema on the first open). False with the reason in error.
+bool TestConnectionValues(const ConnectionValues& v, QString* error);
+
 // The file the two routines read and write: MAIN.INI in the program folder.
 QString MainIniPath();
 

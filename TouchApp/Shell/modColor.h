@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OleColor.h"
+
 #include <QColor>
 #include <QString>
 
@@ -35,6 +37,3 @@ int GetStateColor(const QString& sSection, const QString& sControl, int lState, 
 // each defaulting to the colour it has now.
 void SetStateColors(QWidget* control, int lState);
 
-// Colour numbers <-> Qt colours.
-QColor OleToColor(int ole);
-int ColorToOle(const QColor& c);
