@@ -10,6 +10,8 @@
 #include "LocalAddress.h"
 #include "modConfig.h"
 #include "modDisplay.h"
+#include "modOnLine.h"
+#include "frmTableStates.h"
 #include "modPublic.h"
 #include "SingleInstance.h"
 #include "VbFormat.h"
@@ -177,10 +179,10 @@ MainHooks defaultHooks()
         qCCritical(lcStartup).noquote() << "no database connection:" << gConnectionError;
         return false;
     };
-    h.LoadModuleTexts = [] {};
+    h.LoadModuleTexts = [] { LoadOnLineMessages(); };
     h.OpenDisplay = [] { ::OpenDisplay(); };
     h.ShowDesktop = showDesktopStandIn;
-    h.PreloadScreens = [] {};
+    h.PreloadScreens = [] { frmTableStates::Instance(); };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
     return h;
