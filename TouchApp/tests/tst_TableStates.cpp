@@ -356,6 +356,32 @@ private Q_SLOTS:
         QCOMPARE(m_form->ctlTables->cell(cellOf("A06")).Caption, QString("A06\r大厅6号"));
     }
 
+    // The bill view's hand-back keeps the page; the refresh goes to page 1.
+    void reShowKeepsPage()
+    {
+        setUp("sqlite", "floor_reshow");
+        QSqlQuery q(m_db);
+        for (int i = 0; i < 90; ++i) {
+            q.prepare("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState) VALUES (?, ?, 'A', 0)");
+            q.addBindValue(QString("C%1").arg(i, 2, 10, QChar('0')));
+            q.addBindValue(QString("侧厅%1").arg(i));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        m_form->ShowMe();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QCOMPARE(m_form->lblInfo->text(), QString("【所有】共102台，第1/2页 "));
+        QTest::keyClick(m_form.get(), Qt::Key_PageDown);
+        QCOMPARE(m_form->mCurPage, 2);
+        QCOMPARE(shown().size(), 22);
+        m_form->ReShowMe();
+        QCOMPARE(m_form->mCurPage, 2);
+        QCOMPARE(shown().size(), 22);
+        TouchTimer::advance(10000);
+        QCOMPARE(m_form->mCurPage, 1);
+        QTest::keyClick(m_form.get(), Qt::Key_PageUp);
+        QCOMPARE(m_form->mCurPage, 1);
+    }
+
     // Two terminals open the same free table at one moment: one bill.
     void sameTableOpenedTwice_data() { TestDb::addEngineRows(); }
     void sameTableOpenedTwice()
