@@ -181,6 +181,60 @@ private Q_SLOTS:
         if (visible) QCOMPARE(m_form->ctlTables->cell(1).Tag, QString("T%1").arg((page - 1) * 80 + 1, 3, 10, QChar('0')));
     }
 
+    // Pre-checkout marks: codes compared without case and surrounding blanks;
+    // a table's own flag does not count.
+    void checkOutMarks_data()
+    {
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("ownFlag");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("same") << "[[A01]]" << "A01" << false << true;
+        QTest::newRow("case") << "[[a01]]" << "A01" << false << true;
+        QTest::newRow("blanks") << "[[B02]][[A01]]" << " A01 " << false << true;
+        QTest::newRow("prefix only") << "[[A011]]" << "A01" << false << false;
+        QTest::newRow("own flag") << "" << "A01" << true << false;
+    }
+    void checkOutMarks()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QString, code);
+        QFETCH(bool, ownFlag);
+        QFETCH(bool, checked);
+        cTableList list;
+        auto t = std::make_shared<cTable>();
+        t->setTableID(code);
+        t->setTableName("大厅1号");
+        t->setIsChecked(ownFlag);
+        list.mTables->Add(t);
+        list.mCheckOutingTables = marks;
+        list.UpdateTables();
+        QCOMPARE(t->IsChecked(), checked);
+    }
+
+    // Only the first nine areas get a button; pressing the selected one again
+    // queries again and keeps the colours.
+    void manyAreas()
+    {
+        setUp("sqlite", "floor_areas");
+        QSqlQuery q(m_db);
+        for (int i = 0; i < 10; ++i) {
+            q.prepare("INSERT INTO tb_TableArea (TableAreaID, TableAreaName, ListIndex) VALUES (?, ?, ?)");
+            q.addBindValue(QString("Z%1").arg(i));
+            q.addBindValue(QString("区%1").arg(i));
+            q.addBindValue(10 + i);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        m_form->ShowMe();
+        QCOMPARE(m_form->ctlAreas->cell(10).Caption, QString("区6"));
+        tap(m_form->ctlAreas, 2);
+        QVERIFY(q.exec("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState) VALUES ('A09', '大厅9号', 'A', 0)"));
+        tap(m_form->ctlAreas, 2);
+        QCOMPARE(m_form->SelectedArea(), 2);
+        QCOMPARE(m_form->ctlAreas->cell(2).BackColor, m_form->AreaSelectedColor);
+        QCOMPARE(shown().size(), 9);
+    }
+
     // The demo restaurant through areas and filters, with open bills.
     void areasAndFilters_data() { TestDb::addEngineRows(); }
     void areasAndFilters()
