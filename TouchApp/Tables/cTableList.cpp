@@ -42,7 +42,8 @@ QString cTableList::GetCheckOutingTables(const QString& sAreaID)
     if (!q.exec()) return {};
     QString marks;
     while (q.next())
-        if (!q.value(0).isNull()) marks += QStringLiteral("[[") + q.value(0).toString().trimmed() + QStringLiteral("]]");
+        if (!q.value(0).isNull())
+            marks += QStringLiteral("[[") + q.value(0).toString().trimmed() + QStringLiteral("]]");
     return marks;
 }
 

@@ -97,8 +97,10 @@ void cTouchBoard::ArrangeControls()
     const int s = small ? 30 : 45;
     for (cTouchGrid* g : {ctlTop, ctlMiddle, ctlButtons}) {
         QFont f = font();
-        if (g == ctlMiddle) f.setPointSize(small ? m_design.middleSmallFont : m_design.middleFont);
-        else f.setPointSize(small ? 12 : 13);
+        if (g == ctlMiddle)
+            f.setPointSize(small ? m_design.middleSmallFont : m_design.middleFont);
+        else
+            f.setPointSize(small ? 12 : 13);
         f.setBold(!small);
         g->setFont(f);
     }

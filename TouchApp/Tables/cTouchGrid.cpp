@@ -135,7 +135,8 @@ void cTouchGrid::paintEvent(QPaintEvent* e)
         }
         p.setPen(m_fore);
         QString text = c.Caption;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
 }

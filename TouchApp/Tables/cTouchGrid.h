@@ -33,7 +33,11 @@ public:
     // Space between cells and around them, in pixels.
     void setGap(int px);
     int Gap() const { return m_gap; }
-    void setForeColor(const QColor& c) { m_fore = c; update(); }
+    void setForeColor(const QColor& c)
+    {
+        m_fore = c;
+        update();
+    }
     QColor DefaultBackColor() const { return m_back; }
     void setDefaultBackColor(const QColor& c) { m_back = c; }
 

@@ -56,8 +56,8 @@ frmBooks* frmBooks::Instance()
 }
 
 frmBooks::frmBooks(QWidget* parent)
-    : cTouchBoard({kForm, QStringLiteral("picPeriod"), QStringLiteral("ctlPeriods"), QStringLiteral("picBook"),
-                   QStringLiteral("ctlBooks"), 7, 5, 10, 9},
+    : cTouchBoard({kForm, QStringLiteral("picPeriod"), QStringLiteral("ctlPeriods"),
+                   QStringLiteral("picBook"), QStringLiteral("ctlBooks"), 7, 5, 10, 9},
                   parent)
 {
     picPeriod = picTop;
@@ -137,7 +137,8 @@ void frmBooks::ShowPeriods()
 void frmBooks::ShowButtons()
 {
     for (int i = 1; i <= 10; ++i) {
-        cTouchGrid::Cell c{mCommandCaptions.value(i - 1), QString(), ctlButtons->DefaultBackColor(), true, false};
+        cTouchGrid::Cell c{mCommandCaptions.value(i - 1), QString(), ctlButtons->DefaultBackColor(), true,
+                           false};
         if (i == 3) c.BackColor = AllColor();
         if (i >= 4 && i <= 6) c.BackColor = StateColor(i - 4);
         ctlButtons->setCell(i, c);

@@ -70,7 +70,6 @@ frmTableStates::frmTableStates(QWidget* parent)
     RegisterForm(this);
 }
 
-
 void frmTableStates::LoadStateColors()
 {
     auto color = [](const char* control, int state, int def) {
@@ -79,7 +78,8 @@ void frmTableStates::LoadStateColors()
     // The grids' own colours first (the templates of the original arrays).
     for (cTouchGrid* g : {ctlAreas, ctlTables, ctlButtons}) {
         const QString name = g->objectName();
-        g->setDefaultBackColor(OleToColor(GetStateColor(kForm, name, stDefault, 0, ColorToOle(QColor(192, 192, 192)))));
+        g->setDefaultBackColor(
+            OleToColor(GetStateColor(kForm, name, stDefault, 0, ColorToOle(QColor(192, 192, 192)))));
         g->setForeColor(OleToColor(GetStateColor(kForm, name, stDefault, 1, 0)));
     }
     AreaNormalColor = color("TableArea", stDefault, 8421504);
@@ -158,7 +158,8 @@ void frmTableStates::ShowAreas()
 void frmTableStates::ShowButtons()
 {
     for (int i = 1; i <= 10; ++i) {
-        cTouchGrid::Cell c{mCommandCaptions.value(i - 1), QString(), ctlButtons->DefaultBackColor(), true, false};
+        cTouchGrid::Cell c{mCommandCaptions.value(i - 1), QString(), ctlButtons->DefaultBackColor(), true,
+                           false};
         if (i == 3) c.BackColor = AllColor;
         if (i == 4) c.BackColor = FreeColor;
         if (i == 5) c.BackColor = InUsingColor;
@@ -225,9 +226,12 @@ void frmTableStates::ctlTables_Click(int index)
     cBills bills;
     bills.AddCondition(2, RecordOp::Equals, table.TableID());
     if (!bills.Query()) return;
-    if (bills.Count() == 0) ShowOpenTableDialog(table.TableID());
-    else if (bills.Count() == 1) OpenBillChecked(bills.Item(1)->BillID());
-    else ShowEnterTableDialog(table.TableID());
+    if (bills.Count() == 0)
+        ShowOpenTableDialog(table.TableID());
+    else if (bills.Count() == 1)
+        OpenBillChecked(bills.Item(1)->BillID());
+    else
+        ShowEnterTableDialog(table.TableID());
 }
 
 void frmTableStates::ctlButtons_Click(int index)
@@ -254,8 +258,10 @@ void frmTableStates::ctlButtons_Click(int index)
         ShowEnterTableDialog(QString());
         break;
     case 9:
-        if (gUserRights && gUserRights->HasRight(gUserID, 23)) ShowSoldOutScreen();
-        else frmAlert::ShowMe(mNoSoldOutRight, 4000);
+        if (gUserRights && gUserRights->HasRight(gUserID, 23))
+            ShowSoldOutScreen();
+        else
+            frmAlert::ShowMe(mNoSoldOutRight, 4000);
         break;
     case 10:
         HideMe();

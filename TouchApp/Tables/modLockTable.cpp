@@ -40,7 +40,8 @@ LockResult cLockTable::Lock(const QString& sBillID)
     const QVariant when = RecordValue::toDatabase(FieldType::DateTime, ServerTime(), db);
     // The holder renews the own lock; another user's row stays as it is.
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE tb_LockTable SET UserName = ?, LockTime = ? WHERE BillID = ? AND UserID = ?"));
+    q.prepare(
+        QStringLiteral("UPDATE tb_LockTable SET UserName = ?, LockTime = ? WHERE BillID = ? AND UserID = ?"));
     q.addBindValue(UserName());
     q.addBindValue(when);
     q.addBindValue(sBillID);
@@ -49,7 +50,8 @@ LockResult cLockTable::Lock(const QString& sBillID)
     if (q.numRowsAffected() > 0) return LockResult::Locked;
 
     QSqlQuery ins(db);
-    ins.prepare(QStringLiteral("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, ?, ?, ?)"));
+    ins.prepare(
+        QStringLiteral("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, ?, ?, ?)"));
     ins.addBindValue(sBillID);
     ins.addBindValue(user);
     ins.addBindValue(UserName());

@@ -26,9 +26,9 @@ enum class LockState
 // What LockBill did.
 enum class LockResult
 {
-    Locked,       // the lock is now the user's (taken, or the user's own renewed)
-    HeldByOther,  // another user holds it: nothing changed
-    Failed        // database error: nothing changed
+    Locked,      // the lock is now the user's (taken, or the user's own renewed)
+    HeldByOther, // another user holds it: nothing changed
+    Failed       // database error: nothing changed
 };
 
 struct BillLock

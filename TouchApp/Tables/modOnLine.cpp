@@ -76,9 +76,10 @@ bool cOnLine::UpdateOnLine()
         const OnLineBill bill = CurrentBill ? CurrentBill() : OnLineBill{};
         const OnLineUser user = CurrentUser();
         const QVariant when = RecordValue::toDatabase(FieldType::DateTime, ServerTime(), db);
-        const QVariantList values{text(bill.BillID),       text(bill.TableID),  text(bill.TableName),
-                                  text(user.UserID),       text(user.UserName), text(user.WorkStationID),
-                                  text(user.WorkStationName), text(ActiveFormName()), when};
+        const QVariantList values{
+            text(bill.BillID),          text(bill.TableID),     text(bill.TableName),
+            text(user.UserID),          text(user.UserName),    text(user.WorkStationID),
+            text(user.WorkStationName), text(ActiveFormName()), when};
         auto run = [&](const QString& sql, bool addressFirst) {
             QSqlQuery q(db);
             if (!q.prepare(sql)) return -1;

@@ -67,12 +67,12 @@ public:
     cOnLine();
 
     // Where and as whom this terminal writes. Each has the program's default.
-    std::function<QSqlDatabase()> Connection;       // gConnection
-    std::function<QString()> LocalIP;               // GetLocalIP
-    std::function<QDateTime()> ServerTime;          // GetSystemDate
-    std::function<OnLineUser()> CurrentUser;        // gUserID ... gWorkStationName
-    std::function<OnLineBill()> CurrentBill;        // the bill view's bill while it is shown
-    std::function<QString()> ActiveFormName;        // the active window's name
+    std::function<QSqlDatabase()> Connection;         // gConnection
+    std::function<QString()> LocalIP;                 // GetLocalIP
+    std::function<QDateTime()> ServerTime;            // GetSystemDate
+    std::function<OnLineUser()> CurrentUser;          // gUserID ... gWorkStationName
+    std::function<OnLineBill()> CurrentBill;          // the bill view's bill while it is shown
+    std::function<QString()> ActiveFormName;          // the active window's name
     std::function<bool(const QString&, int)> Confirm; // frmMsgForm::ShowMe
 
     // Writes this terminal's row; false when nothing was written (loopback

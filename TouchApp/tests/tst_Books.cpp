@@ -48,7 +48,8 @@ class tst_Books : public QObject
     }
     // One booking; returns its ID.
     QString book(const QDateTime& at, const QString& name, int state = 0, const QString& period = "晚市",
-                 const QString& table = "", const QString& contact = "", int people = 0, const QString& phone = "")
+                 const QString& table = "", const QString& contact = "", int people = 0,
+                 const QString& phone = "")
     {
         cBook b;
         b.setBookID(QString("BK%1").arg(++m_next, 4, 10, QChar('0')));
@@ -68,7 +69,8 @@ class tst_Books : public QObject
     {
         QStringList out;
         for (int i = 1; i <= frmBooks::PageSize; ++i)
-            if (m_form->ctlBooks->cell(i).Visible) out << QString(m_form->ctlBooks->cell(i).Caption).replace(QChar(13), '|');
+            if (m_form->ctlBooks->cell(i).Visible)
+                out << QString(m_form->ctlBooks->cell(i).Caption).replace(QChar(13), '|');
         return out;
     }
     void tap(cTouchGrid* grid, int i)
@@ -125,7 +127,8 @@ private Q_SLOTS:
         for (const auto& p : BookingOps::PeriodsByBeginTime())
             names << p->PeriodName();
         QCOMPARE(names, QStringList({"早", "午", "晚", "?"}));
-        const auto day = BookingOps::BookingDay(gBusiness->BillOps(), QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
+        const auto day =
+            BookingOps::BookingDay(gBusiness->BillOps(), QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
         QCOMPARE(day.Start, QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
         QCOMPARE(day.End, QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
     }
@@ -137,7 +140,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QDateTime>("now");
         for (const QString& e : TestDb::engines()) {
-            QTest::newRow(qPrintable(e + ": after midnight")) << e << QDateTime(QDate(2024, 5, 6), QTime(1, 0));
+            QTest::newRow(qPrintable(e + ": after midnight"))
+                << e << QDateTime(QDate(2024, 5, 6), QTime(1, 0));
             QTest::newRow(qPrintable(e + ": evening")) << e << QDateTime(QDate(2024, 5, 5), QTime(20, 0));
         }
     }
@@ -222,12 +226,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("people");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("bare") << "" << "" << 0 << "" << "王府|晚市(18:30)";
-        QTest::newRow("everything") << "B01" << "王先生" << 8 << "13800000000"
+        QTest::newRow("bare") << ""
+                              << "" << 0 << ""
+                              << "王府|晚市(18:30)";
+        QTest::newRow("everything") << "B01"
+                                    << "王先生" << 8 << "13800000000"
                                     << "【牡丹厅】|王府(王先生,8人)|13800000000|晚市(18:30)";
-        QTest::newRow("contact only") << "" << "王先生" << 0 << "" << "王府(王先生)|晚市(18:30)";
-        QTest::newRow("guests only") << "" << "" << 6 << "" << "王府(6人)|晚市(18:30)";
-        QTest::newRow("unknown table") << "Z99" << "" << 0 << "" << "王府|晚市(18:30)";
+        QTest::newRow("contact only") << ""
+                                      << "王先生" << 0 << ""
+                                      << "王府(王先生)|晚市(18:30)";
+        QTest::newRow("guests only") << ""
+                                     << "" << 6 << ""
+                                     << "王府(6人)|晚市(18:30)";
+        QTest::newRow("unknown table") << "Z99"
+                                       << "" << 0 << ""
+                                       << "王府|晚市(18:30)";
     }
     void captions()
     {

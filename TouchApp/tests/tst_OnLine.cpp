@@ -123,9 +123,10 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(busy->Age, qint64(shown));
-        QCOMPARE(b->answered, QString("在12点00分00秒距现在约有%1秒，\r在【一号收银台】上张三正在操作该台【大厅1号】\r"
-                                      "请确认是否要进入该台？")
-                                  .arg(shown));
+        QCOMPARE(b->answered,
+                 QString("在12点00分00秒距现在约有%1秒，\r在【一号收银台】上张三正在操作该台【大厅1号】\r"
+                         "请确认是否要进入该台？")
+                     .arg(shown));
         b->confirm = true;
         QVERIFY(!b->online->CheckOnLine("B0001")); // confirmed: goes ahead
     }
@@ -155,7 +156,8 @@ private Q_SLOTS:
         a->bill = {};
         QVERIFY(a->online->UpdateOnLine());
         QVERIFY(!b->online->FindBusy("B0001").has_value());
-        QCOMPARE(rows(db, "IPAddress = ? AND BillID = '' AND TableID = '' AND TableName = ''", {"192.0.2.1"}), 1);
+        QCOMPARE(rows(db, "IPAddress = ? AND BillID = '' AND TableID = '' AND TableName = ''", {"192.0.2.1"}),
+                 1);
     }
 
     // Of several rows for the bill the fresh one warns, whatever the order.
@@ -284,8 +286,10 @@ private Q_SLOTS:
         ModalAnswerer::enqueue(
             [&](QWidget* w) {
                 seen = w->findChild<QLabel*>("lblMessage")->text();
-                if (answer == "ok") w->findChild<QPushButton*>("cmdOK")->click();
-                else if (answer == "cancel") w->findChild<QPushButton*>("cmdCancel")->click();
+                if (answer == "ok")
+                    w->findChild<QPushButton*>("cmdOK")->click();
+                else if (answer == "cancel")
+                    w->findChild<QPushButton*>("cmdCancel")->click();
                 else {
                     TouchTimer::advance(5999);
                     QVERIFY(w->isVisible());
@@ -301,10 +305,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default") << "HH点MM分SS秒" << "09点05分07秒";
-        QTest::newRow("colons") << "HH:MM:SS" << "09:05:07";
-        QTest::newRow("month before hour") << "MM-HH" << "12-09";
-        QTest::newRow("plain") << "at" << "at";
+        QTest::newRow("default") << "HH点MM分SS秒"
+                                 << "09点05分07秒";
+        QTest::newRow("colons") << "HH:MM:SS"
+                                << "09:05:07";
+        QTest::newRow("month before hour") << "MM-HH"
+                                           << "12-09";
+        QTest::newRow("plain") << "at"
+                               << "at";
     }
     void timeFormat()
     {

@@ -116,17 +116,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sum");
         QTest::addColumn<bool>("hide");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("table") << false << "A01" << "大厅1" << 0 << "" << false << "A01|大厅1";
-        QTest::newRow("two bills") << false << "A01" << "大厅1" << 2 << "" << false << "A01[2]|大厅1";
-        QTest::newRow("name holds code") << false << "A01" << "A01号台" << 2 << "" << false << "[2]|A01号台";
-        QTest::newRow("code case") << false << "a01" << "A01号台" << 1 << "" << false << "A01号台";
-        QTest::newRow("codes hidden") << false << "A01" << "大厅1" << 0 << "" << true << "大厅1";
-        QTest::newRow("bill") << true << "A01" << "大厅1" << 0 << "0" << false << "A01|大厅1";
-        QTest::newRow("sub-table B") << true << "A01" << "大厅1" << 2 << "256.5" << false << "A01B|大厅1|￥256.5";
-        QTest::newRow("sub-table Z") << true << "A01" << "大厅1" << 26 << "100" << false << "A01Z|大厅1|￥100";
-        QTest::newRow("sub hidden") << true << "A01" << "大厅1" << 1 << "-3" << true << "大厅1A";
-        QTest::newRow("bill name holds code") << true << "A01" << "A01号台" << 0 << "12.25" << false
-                                              << "A01号台|￥12.25";
+        QTest::newRow("table") << false << "A01"
+                               << "大厅1" << 0 << "" << false << "A01|大厅1";
+        QTest::newRow("two bills") << false << "A01"
+                                   << "大厅1" << 2 << "" << false << "A01[2]|大厅1";
+        QTest::newRow("name holds code") << false << "A01"
+                                         << "A01号台" << 2 << "" << false << "[2]|A01号台";
+        QTest::newRow("code case") << false << "a01"
+                                   << "A01号台" << 1 << "" << false << "A01号台";
+        QTest::newRow("codes hidden") << false << "A01"
+                                      << "大厅1" << 0 << "" << true << "大厅1";
+        QTest::newRow("bill") << true << "A01"
+                              << "大厅1" << 0 << "0" << false << "A01|大厅1";
+        QTest::newRow("sub-table B") << true << "A01"
+                                     << "大厅1" << 2 << "256.5" << false << "A01B|大厅1|￥256.5";
+        QTest::newRow("sub-table Z") << true << "A01"
+                                     << "大厅1" << 26 << "100" << false << "A01Z|大厅1|￥100";
+        QTest::newRow("sub hidden") << true << "A01"
+                                    << "大厅1" << 1 << "-3" << true << "大厅1A";
+        QTest::newRow("bill name holds code") << true << "A01"
+                                              << "A01号台" << 0 << "12.25" << false << "A01号台|￥12.25";
     }
     void captions()
     {
@@ -137,8 +146,9 @@ private Q_SLOTS:
         QFETCH(QString, sum);
         QFETCH(bool, hide);
         QFETCH(QString, caption);
-        const QString got = bill ? cTableList::BillCaption(code, name, n, Currency::fromString(sum), hide, "￥")
-                                 : cTableList::TableCaption(code, name, n, hide);
+        const QString got =
+            bill ? cTableList::BillCaption(code, name, n, Currency::fromString(sum), hide, "￥")
+                 : cTableList::TableCaption(code, name, n, hide);
         QCOMPARE(QString(got).replace(QChar(13), '|'), caption);
     }
 
@@ -178,7 +188,9 @@ private Q_SLOTS:
         QCOMPARE(m_form->mCurPage, page);
         QCOMPARE(shown().size(), visible);
         QCOMPARE(m_form->lblInfo->text(), info);
-        if (visible) QCOMPARE(m_form->ctlTables->cell(1).Tag, QString("T%1").arg((page - 1) * 80 + 1, 3, 10, QChar('0')));
+        if (visible)
+            QCOMPARE(m_form->ctlTables->cell(1).Tag,
+                     QString("T%1").arg((page - 1) * 80 + 1, 3, 10, QChar('0')));
     }
 
     // Pre-checkout marks: codes compared without case and surrounding blanks;
@@ -189,11 +201,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("ownFlag");
         QTest::addColumn<bool>("checked");
-        QTest::newRow("same") << "[[A01]]" << "A01" << false << true;
-        QTest::newRow("case") << "[[a01]]" << "A01" << false << true;
-        QTest::newRow("blanks") << "[[B02]][[A01]]" << " A01 " << false << true;
-        QTest::newRow("prefix only") << "[[A011]]" << "A01" << false << false;
-        QTest::newRow("own flag") << "" << "A01" << true << false;
+        QTest::newRow("same") << "[[A01]]"
+                              << "A01" << false << true;
+        QTest::newRow("case") << "[[a01]]"
+                              << "A01" << false << true;
+        QTest::newRow("blanks") << "[[B02]][[A01]]"
+                                << " A01 " << false << true;
+        QTest::newRow("prefix only") << "[[A011]]"
+                                     << "A01" << false << false;
+        QTest::newRow("own flag") << ""
+                                  << "A01" << true << false;
     }
     void checkOutMarks()
     {
@@ -228,7 +245,8 @@ private Q_SLOTS:
         m_form->ShowMe();
         QCOMPARE(m_form->ctlAreas->cell(10).Caption, QString("区6"));
         tap(m_form->ctlAreas, 2);
-        QVERIFY(q.exec("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState) VALUES ('A09', '大厅9号', 'A', 0)"));
+        QVERIFY(q.exec("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState) VALUES ('A09', "
+                       "'大厅9号', 'A', 0)"));
         tap(m_form->ctlAreas, 2);
         QCOMPARE(m_form->SelectedArea(), 2);
         QCOMPARE(m_form->ctlAreas->cell(2).BackColor, m_form->AreaSelectedColor);
@@ -399,7 +417,8 @@ private Q_SLOTS:
         QCOMPARE(m_form->ctlTables->cell(a05).BackColor, m_form->InUsingColor);
         // A painted probe: the cell shows the in-use colour from COLOR.INI.
         const QImage img = m_form->ctlTables->grab().toImage();
-        QCOMPARE(img.pixelColor(m_form->ctlTables->cellRect(a05).topLeft() + QPoint(4, 4)), m_form->InUsingColor);
+        QCOMPARE(img.pixelColor(m_form->ctlTables->cellRect(a05).topLeft() + QPoint(4, 4)),
+                 m_form->InUsingColor);
         // Hidden, the floor does not query.
         m_form->HideMe();
         {
@@ -416,7 +435,8 @@ private Q_SLOTS:
         setUp("sqlite", "floor_reshow");
         QSqlQuery q(m_db);
         for (int i = 0; i < 90; ++i) {
-            q.prepare("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState) VALUES (?, ?, 'A', 0)");
+            q.prepare(
+                "INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState) VALUES (?, ?, 'A', 0)");
             q.addBindValue(QString("C%1").arg(i, 2, 10, QChar('0')));
             q.addBindValue(QString("侧厅%1").arg(i));
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
@@ -549,9 +569,11 @@ private Q_SLOTS:
         bool ok = false;
         gBusiness->BillOps().PreCheckOut(b, ok);
         m_form->ShowMe();
-        m_form->grab().save(QString("%1/frmTableStates_%2x%3.png").arg(dir).arg(screen.width()).arg(screen.height()));
+        m_form->grab().save(
+            QString("%1/frmTableStates_%2x%3.png").arg(dir).arg(screen.width()).arg(screen.height()));
         tap(m_form->ctlButtons, 5);
-        m_form->grab().save(QString("%1/frmTableStates_inuse_%2x%3.png").arg(dir).arg(screen.width()).arg(screen.height()));
+        m_form->grab().save(
+            QString("%1/frmTableStates_inuse_%2x%3.png").arg(dir).arg(screen.width()).arg(screen.height()));
     }
 };
 

@@ -7,8 +7,8 @@
 // QOV_TEST_PG_HOST is set), from a Release build with -DQOV_BUILD_BENCH=ON.
 
 #include "CBusiness.h"
-#include "CUserRights.h"
 #include "cTouchGrid.h"
+#include "CUserRights.h"
 #include "frmTableStates.h"
 #include "modControls.h"
 #include "modOnLine.h"
@@ -61,16 +61,18 @@ Restaurant& restaurant(const QString& engine)
     q.exec(QStringLiteral("INSERT INTO sys_User (UserID, UserName) VALUES ('1001', 'bench')"));
     r.db.transaction();
     for (int a = 0; a < kAreas; ++a) {
-        q.prepare(QStringLiteral("INSERT INTO tb_TableArea (TableAreaID, TableAreaName, ListIndex, ServiceRate) "
-                                 "VALUES (?, ?, ?, 0)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO tb_TableArea (TableAreaID, TableAreaName, ListIndex, ServiceRate) "
+                           "VALUES (?, ?, ?, 0)"));
         q.addBindValue(QStringLiteral("R%1").arg(a));
         q.addBindValue(QStringLiteral("区%1").arg(a));
         q.addBindValue(a);
         q.exec();
     }
     for (int t = 0; t < kTables; ++t) {
-        q.prepare(QStringLiteral("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState, IsChecked, "
-                                 "ServiceRate, IsStop) VALUES (?, ?, ?, 0, 0, 0, 0)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState, IsChecked, "
+                           "ServiceRate, IsStop) VALUES (?, ?, ?, 0, 0, 0, 0)"));
         q.addBindValue(QStringLiteral("T%1").arg(t, 3, 10, QLatin1Char('0')));
         q.addBindValue(QStringLiteral("桌%1").arg(t));
         q.addBindValue(QStringLiteral("R%1").arg(t % kAreas));
@@ -84,7 +86,8 @@ Restaurant& restaurant(const QString& engine)
     for (int t = 0; t < kOpen; ++t) {
         QString id;
         bool ok = false;
-        gBusiness->TableOps().OpenTable(QStringLiteral("T%1").arg(t, 3, 10, QLatin1Char('0')), 0, 2, id, QString(), ok);
+        gBusiness->TableOps().OpenTable(QStringLiteral("T%1").arg(t, 3, 10, QLatin1Char('0')), 0, 2, id,
+                                        QString(), ok);
         if (!ok) qFatal("open table: %s", qPrintable(gBusiness->TableOps().LastError()));
     }
     SetTouchScreenSize(QSize(1024, 768));
@@ -110,7 +113,8 @@ void BM_FloorRefresh(benchmark::State& state)
         r.floor->QueryTables(QString(), filter, 0);
         r.floor->ctlTables->render(&screen); // painted for certain, exposed or not
     }
-    state.counters["buttons"] = double(r.floor->mList.mTables->Count() > 80 ? 80 : r.floor->mList.mTables->Count());
+    state.counters["buttons"] =
+        double(r.floor->mList.mTables->Count() > 80 ? 80 : r.floor->mList.mTables->Count());
 }
 
 // The bare select of the rows the All filter shows.
@@ -194,17 +198,24 @@ int main(int argc, char** argv)
 {
     // As the touch program runs (its main sets the zone once).
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     TouchTimer::useManualTime(true); // the floor's own timers stay still
     QList<int> engines{0};
     if (TestDb::engines().contains(QStringLiteral("postgres"))) engines << 1;
     for (int e : engines) {
         for (int filter : {tfAll, tfInUsing})
-            benchmark::RegisterBenchmark("FloorRefresh", BM_FloorRefresh)->Args({e, filter})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("FloorRefresh", BM_FloorRefresh)
+                ->Args({e, filter})
+                ->Unit(benchmark::kMillisecond);
         for (int bills : {0, 1})
-            benchmark::RegisterBenchmark("BareSelect", BM_BareSelect)->Args({e, bills})->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("TapOpenTable", BM_TapOpenTable)->Args({e})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BareSelect", BM_BareSelect)
+                ->Args({e, bills})
+                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("TapOpenTable", BM_TapOpenTable)
+            ->Args({e})
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("PagePainted", BM_PagePainted)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PageStyledButtons", BM_PageStyledButtons)->Unit(benchmark::kMillisecond);
