@@ -5,6 +5,7 @@
 #include "frmAlert.h"
 #include "frmLogin.h"
 #include "frmMsgForm.h"
+#include "frmTableStates.h"
 #include "HelpTopics.h"
 #include "mod_API_Keyboard.h"
 #include "modBackground.h"
@@ -58,8 +59,7 @@ bool isSwf(const QString& path)
 
 void ShowTableFloor()
 {
-    // The table floor is not built yet: the login ends on the desktop with
-    // the operator set (gUserID, gUserName, the business objects' operator).
+    frmTableStates::Instance()->ShowMe();
 }
 
 frmBackGround* frmBackGround::instance()
@@ -113,6 +113,7 @@ frmBackGround::frmBackGround()
     timOnLine = new TouchTimer(this);
     timOnLine->setInterval(10000);
     connect(timOnLine, &TouchTimer::Timer, this, &frmBackGround::timOnLine_Timer);
+    SetOnLineTimer(timOnLine);
 
     // The load.
     LoadLanguage();

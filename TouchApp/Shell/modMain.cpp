@@ -12,9 +12,11 @@
 #include "CAuxSystem.h"
 #include "CHookManager.h"
 #include "frmSetting.h"
+#include "frmTableStates.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
 #include "modDisplay.h"
+#include "modOnLine.h"
 #include "modPublic.h"
 #include "SingleInstance.h"
 #include "VbFormat.h"
@@ -131,10 +133,13 @@ MainHooks defaultHooks()
         qCCritical(lcStartup).noquote() << "no database connection:" << gConnectionError;
         return frmSetting::ShowMe();
     };
-    h.LoadModuleTexts = [] { LoadManagementMessages(); };
+    h.LoadModuleTexts = [] {
+        LoadManagementMessages();
+        LoadOnLineMessages();
+    };
     h.OpenDisplay = [] { ::OpenDisplay(); };
     h.ShowDesktop = showDesktop;
-    h.PreloadScreens = [] {};
+    h.PreloadScreens = [] { frmTableStates::Instance(); };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
     return h;

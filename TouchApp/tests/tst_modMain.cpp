@@ -128,10 +128,13 @@ void tst_modMain::startUpOrder()
     QVERIFY(gBusiness);
     QVERIFY(gUserRights);
 
+    // The desktop in front; the table floor loaded before the first login, hidden.
     const QList<QWidget*> forms = LoadedForms();
-    QCOMPARE(forms.size(), 1);
+    QCOMPARE(forms.size(), 2);
     QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
     QVERIFY(forms[0]->isVisible());
+    QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
+    QVERIFY(!forms[1]->isVisible());
 }
 
 void tst_modMain::startsOnEitherEngine_data()
