@@ -1,0 +1,156 @@
+#pragma once
+
+// Driving the keypad dialogs in tests, and the demo restaurant behind them.
+
+#ifndef Q_MOC_RUN
+#include "CBusiness.h"
+#include "CDictSystem.h"
+#include "CUserRights.h"
+#endif
+#include "cKeypadDialog.h"
+#include "DemoDb.h"
+#include "ModalAnswerer.h"
+#include "modPublic.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace KeypadScript {
+
+// The field that has the focus, else the dialog's current field.
+inline QWidget* focusTarget(cKeypadDialog* dlg)
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && w->window() == dlg) return w;
+    return dlg->txtInput.value(dlg->miCurIndex, nullptr);
+}
+
+// Plays a script on the dialog:
+//   0-9 typed digit   b<d> digit button   . typed point   P point button
+//   C clear button    S<i> select button of field i      < Backspace
+//   D Delete          E Enter             X Esc          O OK button
+//   U<i> unit button i (ctlMenuUnits)
+// It stops when the dialog closes.
+inline void play(cKeypadDialog* dlg, const QString& script)
+{
+    for (int i = 0; i < script.size() && dlg->isVisible(); ++i) {
+        const QChar c = script[i];
+        QWidget* focus = focusTarget(dlg);
+        if (c.isDigit()) {
+            QTest::keyClick(focus, Qt::Key(c.unicode()));
+        } else if (c == 'b') {
+            dlg->btnNum[script[++i].digitValue()]->click();
+        } else if (c == '.') {
+            QTest::keyClick(focus, Qt::Key_Period);
+        } else if (c == 'P') {
+            dlg->btnPoint->click();
+        } else if (c == 'C') {
+            dlg->btnCls->click();
+        } else if (c == 'S') {
+            dlg->cmdBackSpace[script[++i].digitValue()]->click();
+        } else if (c == '<') {
+            QTest::keyClick(focus, Qt::Key_Backspace);
+        } else if (c == 'D') {
+            QTest::keyClick(focus, Qt::Key_Delete);
+        } else if (c == 'E') {
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else if (c == 'X') {
+            QTest::keyClick(focus, Qt::Key_Escape);
+        } else if (c == 'O') {
+            dlg->cmdOK->click();
+        } else if (c == 'U') {
+            const int index = script[++i].digitValue();
+            const auto units = dlg->findChildren<QPushButton*>(QStringLiteral("ctlMenuUnits"));
+            for (QPushButton* b : units)
+                if (b->property("Index").toInt() == index && b->isVisible()) b->click();
+        }
+    }
+}
+
+// The index of the field that has the dialog's focus (-1 when none has);
+// also while a box that just closed still holds the activation.
+inline int focusedField(cKeypadDialog* dlg)
+{
+    for (int i = 0; i < dlg->txtInput.size(); ++i)
+        if (dlg->focusWidget() == dlg->txtInput[i]) return i;
+    return -1;
+}
+
+// Answers the next timed box (frmAlert or frmMsgForm) with a button and
+// keeps its text.
+inline void answerBox(const QString& form, const QString& button, QStringList* texts)
+{
+    ModalAnswerer::enqueue(
+        [button, texts](QWidget* w) {
+            if (texts) *texts << w->findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+            w->findChild<QPushButton*>(button)->click();
+        },
+        form);
+}
+
+// The demo restaurant on an engine, with the touch program's globals on it.
+struct TouchDb
+{
+    QSqlDatabase db;
+
+    void open(const QString& engine, const QString& tag)
+    {
+        close();
+        db = DemoDb::open(engine, tag);
+        gBusiness = new CBusiness;
+        QVERIFY(gBusiness->Init(db));
+        gUserRights = new CUserRights;
+        QVERIFY(gUserRights->Init(db));
+        CDictSystem::setConnection(db);
+        login(QStringLiteral("1001"));
+    }
+    void close()
+    {
+        delete gUserRights;
+        gUserRights = nullptr;
+        delete gBusiness;
+        gBusiness = nullptr;
+    }
+    ~TouchDb() { close(); }
+
+    void login(const QString& user)
+    {
+        gUserID = user;
+        if (gBusiness) {
+            gBusiness->setUserID(user);
+            gBusiness->BillOps().setUserID(user);
+            gBusiness->TableOps().setUserID(user);
+            gBusiness->BillItemOps().setUserID(user);
+        }
+    }
+    bool exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        return q.exec();
+    }
+    QVariant scalar(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec() || !q.next()) return {};
+        return q.value(0);
+    }
+    // Opens a bill through the library; "" when it failed.
+    QString openBill(const QString& table, int sub = 0, int people = 2)
+    {
+        QString billID;
+        bool ok = false;
+        gBusiness->TableOps().OpenTable(table, sub, people, billID, QString(), ok);
+        return ok ? billID : QString();
+    }
+};
+
+} // namespace KeypadScript
