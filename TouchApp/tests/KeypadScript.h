@@ -13,6 +13,8 @@
 #include "modPublic.h"
 
 #include <QApplication>
+#include <QMap>
+#include <functional>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -92,20 +94,44 @@ inline void answerBox(const QString& form, const QString& button, QStringList* t
 }
 
 // The demo restaurant on an engine, with the touch program's globals on it.
+// One database per engine for the whole test; reset() empties the open
+// bills, locks and presence rows between cases.
 struct TouchDb
 {
     QSqlDatabase db;
+    QString engine;
+    QMap<QString, QSqlDatabase> made;
+    // Runs once on each new database (extra tables and the like).
+    std::function<void(TouchDb&)> prepare;
 
-    void open(const QString& engine, const QString& tag)
+    void use(const QString& e)
     {
-        close();
-        db = DemoDb::open(engine, tag);
-        gBusiness = new CBusiness;
-        QVERIFY(gBusiness->Init(db));
-        gUserRights = new CUserRights;
-        QVERIFY(gUserRights->Init(db));
-        CDictSystem::setConnection(db);
+        if (e != engine || !gBusiness) {
+            close();
+            engine = e;
+            if (!made.contains(e)) {
+                made[e] = DemoDb::open(e, QStringLiteral("touchdlg"));
+                db = made[e];
+                if (prepare) prepare(*this);
+            }
+            db = made[e];
+            gConnection = db;
+            gBusiness = new CBusiness;
+            QVERIFY(gBusiness->Init(db));
+            gUserRights = new CUserRights;
+            QVERIFY(gUserRights->Init(db));
+            CDictSystem::setConnection(db);
+        }
+        reset();
         login(QStringLiteral("1001"));
+    }
+    void reset()
+    {
+        for (const char* t : {"bi_TempSubItem", "bi_TempBillItem", "bi_TempSubBill", "bi_TempBillPayment",
+                              "bi_TempBill", "tb_LockTable", "sys_OnLine"})
+            exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        for (int setting : {304, 306, 307})
+            gBusiness->Setting().SetSetting(setting, QStringLiteral("0"));
     }
     void close()
     {
@@ -152,5 +178,15 @@ struct TouchDb
         return ok ? billID : QString();
     }
 };
+
+// Tables 12 and 13 in the hall: codes the keypad can type.
+inline void AddNumericTables(TouchDb& d)
+{
+    for (const char* id : {"12", "13"})
+        QVERIFY(d.exec("INSERT INTO tb_Table (TableID, TableName, PeopleCount, TableAreaID, TableState, "
+                       "BookState, IsChecked, ServiceRate, DiscountID, ListIndex, IsStop, Remark) VALUES "
+                       "(?, ?, 4, 'A', 0, 0, 0, 0, '', 20, 0, '')",
+                       {QString::fromLatin1(id), QStringLiteral("台") + QString::fromLatin1(id)}));
+}
 
 } // namespace KeypadScript

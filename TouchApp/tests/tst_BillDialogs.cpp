@@ -21,24 +21,15 @@ class tst_BillDialogs : public QObject
 
     QTemporaryDir m_dir;
     TouchDb m_db;
-    int m_serial = 0;
     QStringList m_shown; // bills the bill view was asked to show
 
-    void openDb(const QString& engine)
-    {
-        m_db.open(engine, QStringLiteral("billdlg%1").arg(++m_serial));
-        // Tables with numeric codes, which the keypad can type.
-        for (const char* id : {"12", "13"})
-            QVERIFY(m_db.exec("INSERT INTO tb_Table (TableID, TableName, PeopleCount, TableAreaID, TableState, "
-                              "BookState, IsChecked, ServiceRate, DiscountID, ListIndex, IsStop, Remark) VALUES "
-                              "(?, ?, 4, 'A', 0, 0, 0, 0, '', 20, 0, '')",
-                              {QString::fromLatin1(id), QStringLiteral("台") + QString::fromLatin1(id)}));
-    }
-    // Rows of every case on every engine.
-    template <class F> static void engineRows(F addRow)
+    void openDb(const QString& engine) { m_db.use(engine); }
+    // Rows of every case on every engine, engine by engine.
+    template <class Row, size_t N, class F> static void engineRows(const Row (&rows)[N], F addRow)
     {
         for (const QString& e : TestDb::engines())
-            addRow(e);
+            for (const Row& r : rows)
+                addRow(e, r);
     }
     void setMode(int setting, int mode) { QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode))); }
     // The supervisor dialog: user code and password, or cancelled.
@@ -66,6 +57,7 @@ private Q_SLOTS:
         SetTouchScreenSize(QSize(1024, 768));
         TouchTimer::useManualTime(true);
         BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        m_db.prepare = [](TouchDb& d) { AddNumericTables(d); };
     }
     void init() { m_shown.clear(); }
     void cleanup()
@@ -109,8 +101,7 @@ private Q_SLOTS:
              2, ""},
             {"cancel writes nothing", "1001", "", "13", "4X", "", "", "", -1, ""},
         };
-        for (const Row& r : rows)
-            engineRows([&](const QString& e) {
+        engineRows(rows, [&](const QString& e, const Row& r) {
                 QTest::addRow("%s %s", qPrintable(e), r.name)
                     << e << r.user << r.busy << r.table << r.script << QString::fromUtf8(r.alert)
                     << QString::fromUtf8(r.info) << r.fields << r.focus << r.opened;
@@ -206,8 +197,7 @@ private Q_SLOTS:
             {"a rate of 1 cleared", "1", "|1", "<3O", "0.3", ""},
             {"a rate above 1 is never stored as a fraction", "1.05", "|1.05", "O", "1.05", "修改服务费率失败！"},
         };
-        for (const Row& r : rows)
-            engineRows([&](const QString& e) {
+        engineRows(rows, [&](const QString& e, const Row& r) {
                 QTest::addRow("%s %s", qPrintable(e), r.name)
                     << e << r.stored << r.shown << r.script << r.rate << QString::fromUtf8(r.info);
             });
@@ -276,8 +266,7 @@ private Q_SLOTS:
             {"mode 2, no right, no dialog", 2, "2001", "", false, true, ""},
             {"unknown mode tests the right", 7, "2001", "-", false, false, ""},
         };
-        for (const Row& r : rows)
-            engineRows([&](const QString& e) {
+        engineRows(rows, [&](const QString& e, const Row& r) {
                 QTest::addRow("%s %s", qPrintable(e), r.name)
                     << e << r.mode << r.user << r.supervisor << r.changed << r.refused << r.authUser;
             });
@@ -348,8 +337,7 @@ private Q_SLOTS:
             {"refused count stays open", "123456789O", 4, "修改人数失败！"},
             {"cancel calls nothing", "7X", 4, ""},
         };
-        for (const Row& r : rows)
-            engineRows([&](const QString& e) {
+        engineRows(rows, [&](const QString& e, const Row& r) {
                 QTest::addRow("%s %s", qPrintable(e), r.name) << e << r.script << r.count << QString::fromUtf8(r.info);
             });
     }

@@ -26,7 +26,7 @@ private Q_SLOTS:
         SetAppPath(m_dir.path());
         SetTouchScreenSize(QSize(1024, 768));
         TouchTimer::useManualTime(true);
-        m_db.open(QStringLiteral("sqlite"), QStringLiteral("itemdlg"));
+        m_db.use(QStringLiteral("sqlite"));
         // 1003 gets four units, 1006 three (1001 has two, 3001 none).
         for (const auto& [menu, unit] : QList<std::pair<QString, QString>>{
                  {"1003", "02"}, {"1003", "03"}, {"1003", "04"}, {"1006", "02"}, {"1006", "03"}})
