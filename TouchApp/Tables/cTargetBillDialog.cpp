@@ -9,9 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-cTargetBillDialog::cTargetBillDialog(const QString& formName, const QString& caption, const QString& helpTopic,
-                                     QWidget* parent)
-    : cBillKeypad(formName, parent)
+void cTargetBillDialog::buildTargetDialog(const QString& caption, const QString& helpTopic)
 {
     mAllowPoint = false;
     buildFields({{QStringLiteral("台     号:"), 8, false}, {QStringLiteral("搭 台 号:"), 2, false}}, caption,
@@ -68,9 +66,16 @@ void cTargetBillDialog::DoOK()
         break;
     }
     // Another terminal is working on the target and the waiter stays out.
-    if (CheckOnLine(targetID)) return;
+    // Back from a box, field 0 takes the focus.
+    if (CheckOnLine(targetID)) {
+        Activate();
+        return;
+    }
     QString authoriser;
-    if (!AuthoriseOperation(mSetting, mRightNo, mTexts.Operation, mTexts.NoPrivilege, authoriser)) return;
+    if (!AuthoriseOperation(mSetting, mRightNo, mTexts.Operation, mTexts.NoPrivilege, authoriser)) {
+        Activate();
+        return;
+    }
     if (!Write(source, target, authoriser)) {
         lblInfo->setText(mTexts.Fault);
         return;

@@ -23,8 +23,10 @@ public:
     };
 
 protected:
-    cTargetBillDialog(const QString& formName, const QString& caption, const QString& helpTopic,
-                      QWidget* parent);
+    using cBillKeypad::cBillKeypad;
+    // The fields and the load steps; the member's constructor calls it, so
+    // that its texts are read through its own ReadTexts.
+    void buildTargetDialog(const QString& caption, const QString& helpTopic);
 
     // The member's write under the authoriser; true when done.
     virtual bool Write(const cBill& source, const cBill& target, const QString& authoriser) = 0;

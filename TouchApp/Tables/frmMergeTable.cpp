@@ -10,12 +10,11 @@ namespace {
 constexpr int kRightMergeTable = 10;
 }
 
-frmMergeTable::frmMergeTable(QWidget* parent)
-    : cTargetBillDialog(QStringLiteral("frmMergeTable"), QStringLiteral("【并台】请输入目标台的台号及搭台号："),
-                        QString::fromLatin1(HelpTopics::MergeTable), parent)
+frmMergeTable::frmMergeTable(QWidget* parent) : cTargetBillDialog(QStringLiteral("frmMergeTable"), parent)
 {
     mSetting = csMergeTable;
     mRightNo = kRightMergeTable;
+    buildTargetDialog(QStringLiteral("【并台】请输入目标台的台号及搭台号："), QString::fromLatin1(HelpTopics::MergeTable));
 }
 
 cTargetBillDialog::Texts frmMergeTable::ReadTexts()

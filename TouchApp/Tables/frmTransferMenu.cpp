@@ -10,13 +10,11 @@ namespace {
 constexpr int kRightTransferMenu = 1015;
 }
 
-frmTransferMenu::frmTransferMenu(QWidget* parent)
-    : cTargetBillDialog(QStringLiteral("frmTransferMenu"),
-                        QStringLiteral("【菜品转台】请输入目标台的台号及搭台号："),
-                        QString::fromLatin1(HelpTopics::TransferMenu), parent)
+frmTransferMenu::frmTransferMenu(QWidget* parent) : cTargetBillDialog(QStringLiteral("frmTransferMenu"), parent)
 {
     mSetting = csTransferTable;
     mRightNo = kRightTransferMenu;
+    buildTargetDialog(QStringLiteral("【菜品转台】请输入目标台的台号及搭台号："), QString::fromLatin1(HelpTopics::TransferMenu));
 }
 
 cTargetBillDialog::Texts frmTransferMenu::ReadTexts()

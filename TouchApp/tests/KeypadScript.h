@@ -72,6 +72,17 @@ inline void play(cKeypadDialog* dlg, const QString& script)
     }
 }
 
+// Cancels the dialog when a check of the answer left it open (a failed
+// check returns early), so the test never waits on a modal dialog.
+struct CancelAtEnd
+{
+    cKeypadDialog* dlg;
+    ~CancelAtEnd()
+    {
+        if (dlg && dlg->isVisible()) dlg->cmdCancel->click();
+    }
+};
+
 // The index of the field that has the dialog's focus (-1 when none has);
 // also while a box that just closed still holds the activation.
 inline int focusedField(cKeypadDialog* dlg)
@@ -168,6 +179,21 @@ struct TouchDb
             q.bindValue(i, values[i]);
         if (!q.exec() || !q.next()) return {};
         return q.value(0);
+    }
+    // Adds a line of amount to the bill; its ID, "" when it failed.
+    QString addLine(const QString& billID, const QString& menuID, Currency amount)
+    {
+        cBillItem i;
+        i.setMenuID(menuID);
+        i.setMenuName(QStringLiteral("菜") + menuID);
+        i.setMenuUnitID(QStringLiteral("01"));
+        i.setMenuUnitName(QStringLiteral("份"));
+        i.setMenuAmount(amount);
+        i.setMenuPrice(Currency(10));
+        i.setMenuPrice2(Currency(9));
+        bool ok = false;
+        gBusiness->BillItemOps().AddItem(billID, i, ok);
+        return ok ? i.BillItemID() : QString();
     }
     // Opens a bill through the library; "" when it failed.
     QString openBill(const QString& table, int sub = 0, int people = 2)
