@@ -12,10 +12,11 @@
 
 namespace {
 // The unit column at design size, in twips: the template's top and height,
-// the top of the lower background label, the gap between buttons.
-constexpr int kUnitTop = 585;
+// the top of the lower background label, the gap between buttons. The
+// column starts below the title line, which spans the whole dialog.
+constexpr int kUnitTop = 960;
 constexpr int kUnitHeight = 915;
-constexpr int kBack1Top = 4545;
+constexpr int kBack1Top = 4920;
 constexpr int kUnitGap = 90;
 constexpr int kColumnWidth = 150; // pixels added on the right for the column
 } // namespace
@@ -77,6 +78,7 @@ frmMenuAmount::frmMenuAmount(QWidget* parent) : cBillKeypad(QStringLiteral("frmM
     ctlMenuUnits.append(tmpl);
     mUnitGroup = new QButtonGroup(this);
     mUnitGroup->setExclusive(true);
+    lblCaption->resize(width() - 40, lblCaption->height());
     lblInfo->resize(width() - 40, lblInfo->height());
     load(QString::fromLatin1(HelpTopics::ChangeMenuAmount));
     txtInput[0]->clear();

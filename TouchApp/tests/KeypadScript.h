@@ -8,11 +8,13 @@
 #include "CUserRights.h"
 #endif
 #include "cKeypadDialog.h"
+#include "cLanguage.h"
 #include "DemoDb.h"
 #include "ModalAnswerer.h"
 #include "modPublic.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMap>
 #include <functional>
 #include <QLabel>
@@ -103,6 +105,49 @@ inline void answerBox(const QString& form, const QString& button, QStringList* t
         },
         form);
 }
+
+// Answers the supervisor dialog as a demo user (code and password), or
+// cancels it when code is "".
+inline void answerCheckUser(const QString& code, QStringList* seen)
+{
+    static const QHash<QString, QString> passwords{{"1001", "1111"}, {"2001", "2222"}, {"3001", "3333"}};
+    ModalAnswerer::enqueue(
+        [=](QWidget* w) {
+            if (seen) *seen << w->objectName();
+            auto* dlg = static_cast<cKeypadDialog*>(w);
+            if (code.isEmpty()) {
+                dlg->cmdCancel->click();
+                return;
+            }
+            dlg->txtInput[0]->setText(code);
+            dlg->txtInput[1]->setText(passwords.value(code));
+            dlg->cmdOK->click();
+        },
+        QStringLiteral("frmCheckUser"));
+}
+
+// The screenshots' language: QOV_SCREENSHOT_LANGUAGE (1-3) reads the texts
+// from the built language files; unset, the built-in defaults.
+inline void UseScreenshotLanguage()
+{
+    const int n = qEnvironmentVariableIntValue("QOV_SCREENSHOT_LANGUAGE");
+    if (n < 1 || gLanguage) return;
+    gLanguage = new cLanguage(QStringLiteral("qovTouchApp"), qEnvironmentVariable("QOV_PROGRAM_DIR"));
+    gLanguage->setLanguage(n);
+}
+
+// Renders the forms into QOV_SCREENSHOT_DIR, one <objectName>.png each;
+// skips the test when the folder is not set.
+#define KEYPAD_SCREENSHOTS(...)                                                                              \
+    do {                                                                                                     \
+        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");                                      \
+        if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");                                              \
+        const QString suffix = qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE");                              \
+        for (QWidget* w : std::initializer_list<QWidget*>{__VA_ARGS__}) {                                                                 \
+            w->show();                                                                                       \
+            QVERIFY(w->grab().save(dir + QLatin1Char('/') + w->objectName() + suffix + QStringLiteral(".png"))); \
+        }                                                                                                    \
+    } while (false)
 
 // The demo restaurant on an engine, with the touch program's globals on it.
 // One database per engine for the whole test; reset() empties the open

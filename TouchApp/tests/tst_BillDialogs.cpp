@@ -10,7 +10,31 @@
 
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 using namespace KeypadScript;
+
+namespace {
+// A dialog whose library call fails with an error instead of an answer.
+class FailingDialog : public cBillKeypad
+{
+public:
+    FailingDialog() : cBillKeypad(QStringLiteral("frmFailing"), nullptr)
+    {
+        buildFields({{QStringLiteral("数:"), 8, false}}, QStringLiteral("?"), QStringLiteral("prompt"));
+        load(QString());
+    }
+    int calls = 0;
+
+protected:
+    void DoOK() override
+    {
+        ++calls;
+        throw std::runtime_error("the connection went away");
+    }
+    QString FaultText() const override { return QStringLiteral("失败！"); }
+};
+} // namespace
 
 // The dialogs that write to a bill: open table, service rate and guest
 // count, on the demo restaurant on every engine. Users: 1001 every right,
@@ -32,24 +56,6 @@ class tst_BillDialogs : public QObject
                 addRow(e, r);
     }
     void setMode(int setting, int mode) { QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode))); }
-    // The supervisor dialog: user code and password, or cancelled.
-    static void answerCheckUser(const QString& code, const QString& password, QStringList* seen)
-    {
-        ModalAnswerer::enqueue(
-            [=](QWidget* w) {
-                if (seen) *seen << w->objectName();
-                if (code.isEmpty()) {
-                    w->findChild<QPushButton*>("cmdCancel")->click();
-                    return;
-                }
-                auto* dlg = static_cast<cKeypadDialog*>(w);
-                dlg->txtInput[0]->setText(code);
-                dlg->txtInput[1]->setText(password);
-                dlg->cmdOK->click();
-            },
-            "frmCheckUser");
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -261,7 +267,7 @@ private Q_SLOTS:
             {"mode 0, supervisor cancelled", 0, "2001", "-", false, false, ""},
             {"mode 0, supervisor without the right", 0, "2001", "2001", false, true, ""},
             {"mode 1, own right still asks", 1, "1001", "3001", true, false, "3001"},
-            {"mode 1, supervisor without the right", 1, "1001", "4001x", false, true, ""},
+            {"mode 1, supervisor without the right", 1, "1001", "2001", false, true, ""},
             {"mode 2, own right", 2, "3001", "", true, false, ""},
             {"mode 2, no right, no dialog", 2, "2001", "", false, true, ""},
             {"unknown mode tests the right", 7, "2001", "-", false, false, ""},
@@ -286,16 +292,10 @@ private Q_SLOTS:
         setMode(304, mode);
         m_db.login(user);
         QStringList alerts, dialogs;
-        const QHash<QString, QString> passwords{{"1001", "1111"}, {"2001", "2222"}, {"3001", "3333"}};
         frmServiceRate dlg;
         ModalAnswerer::enqueue(
             [&](QWidget*) {
-                if (supervisor == "-")
-                    answerCheckUser(QString(), QString(), &dialogs);
-                else if (supervisor == "4001x")
-                    answerCheckUser("2001", "2222", &dialogs); // a waiter, without right 18
-                else if (!supervisor.isEmpty())
-                    answerCheckUser(supervisor, passwords.value(supervisor), &dialogs);
+                if (!supervisor.isEmpty()) answerCheckUser(supervisor == "-" ? QString() : supervisor, &dialogs);
                 if (refused) answerBox("frmAlert", "cmdOK", &alerts);
                 play(&dlg, "2O");
                 if (dlg.isVisible()) dlg.cmdCancel->click();
@@ -373,22 +373,42 @@ private Q_SLOTS:
         QCOMPARE(m_shown, closedByOK ? QStringList{billID} : QStringList());
     }
 
+    // An error raised by a library is shown with the fault text; the dialog
+    // stays open with its values and can be tried again or cancelled.
+    void libraryErrorsAreShown()
+    {
+        FailingDialog dlg;
+        QString info, field;
+        ModalAnswerer::enqueue(
+            [&](QWidget*) {
+                CancelAtEnd guard{&dlg};
+                play(&dlg, "12O");
+                info = dlg.lblInfo->text();
+                field = dlg.txtInput[0]->text();
+                QVERIFY(dlg.isVisible());
+                dlg.cmdOK->click();
+            },
+            "frmFailing");
+        QTest::ignoreMessage(QtWarningMsg, "frmFailing: the connection went away");
+        QTest::ignoreMessage(QtWarningMsg, "frmFailing: the connection went away");
+        QVERIFY(!dlg.showModal());
+        QCOMPARE(info, QString("失败！"));
+        QCOMPARE(field, QString("12"));
+        QCOMPARE(dlg.calls, 2);
+    }
+
     void screenshot()
     {
-        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
+        UseScreenshotLanguage();
         openDb("sqlite");
-        BillView::ShowBill(m_db.openBill("A03"), QString());
+        const QString billID = m_db.openBill("A03");
+        QVERIFY(m_db.exec("UPDATE bi_TempBill SET ServiceRate = 0.15 WHERE BillID = ?", {billID}));
+        BillView::ShowBill(billID, QString());
         frmOpenTable open;
         open.Fill("A05");
-        open.show();
-        QVERIFY(open.grab().save(dir + "/frmOpenTable.png"));
         frmServiceRate rate;
-        rate.show();
-        QVERIFY(rate.grab().save(dir + "/frmServiceRate.png"));
         frmPersonAmount people;
-        people.show();
-        QVERIFY(people.grab().save(dir + "/frmPersonAmount.png"));
+        KEYPAD_SCREENSHOTS(&open, &rate, &people);
     }
 };
 

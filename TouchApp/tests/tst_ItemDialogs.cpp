@@ -291,20 +291,14 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
+        UseScreenshotLanguage();
         frmMenuAmount amount;
         QVERIFY(amount.Fill("1003", "02", Currency(2)));
-        amount.show();
-        QVERIFY(amount.grab().save(dir + "/frmMenuAmount.png"));
         frmMenuPrice price;
         price.Fill(Currency(38), Currency(34));
-        price.show();
-        QVERIFY(price.grab().save(dir + "/frmMenuPrice.png"));
         frmSentAmount sent;
         sent.Fill(Currency(3));
-        sent.show();
-        QVERIFY(sent.grab().save(dir + "/frmSentAmount.png"));
+        KEYPAD_SCREENSHOTS(&amount, &price, &sent);
     }
 };
 

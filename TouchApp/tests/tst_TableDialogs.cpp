@@ -72,22 +72,10 @@ class tst_TableDialogs : public QObject
         }
     }
     void setMode(int setting, int mode) { QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode))); }
-    static void answerCheckUser(const QString& code, QStringList* seen)
+    static std::unique_ptr<cKeypadDialog> targetDialog(const QString& form)
     {
-        static const QHash<QString, QString> passwords{{"1001", "1111"}, {"2001", "2222"}, {"3001", "3333"}};
-        ModalAnswerer::enqueue(
-            [=](QWidget* w) {
-                if (seen) *seen << w->objectName();
-                auto* dlg = static_cast<cKeypadDialog*>(w);
-                if (code.isEmpty()) {
-                    dlg->cmdCancel->click();
-                    return;
-                }
-                dlg->txtInput[0]->setText(code);
-                dlg->txtInput[1]->setText(passwords.value(code));
-                dlg->cmdOK->click();
-            },
-            "frmCheckUser");
+        if (form == QLatin1String("frmMergeTable")) return std::make_unique<frmMergeTable>();
+        return std::make_unique<frmTransferMenu>();
     }
     static QString place(const QString& p, int part) { return p.section('*', part, part); }
 
@@ -256,11 +244,7 @@ private Q_SLOTS:
         if (state == "other on it") otherTerminal("on", targetID);
         BillView::ShowBill(sourceID, lineID);
         m_shown.clear();
-        std::unique_ptr<cKeypadDialog> dlg;
-        if (merge)
-            dlg.reset(new frmMergeTable);
-        else
-            dlg.reset(new frmTransferMenu);
+        const std::unique_ptr<cKeypadDialog> dlg = targetDialog(form);
         QString prompt, shownInfo;
         ModalAnswerer::enqueue(
             [&](QWidget*) {
@@ -357,11 +341,7 @@ private Q_SLOTS:
         m_db.login(user);
         BillView::ShowBill(sourceID, lineID);
         m_shown.clear();
-        std::unique_ptr<cKeypadDialog> dlg;
-        if (merge)
-            dlg.reset(new frmMergeTable);
-        else
-            dlg.reset(new frmTransferMenu);
+        const std::unique_ptr<cKeypadDialog> dlg = targetDialog(form);
         QStringList alerts, dialogs;
         int focusAfter = -1;
         ModalAnswerer::enqueue(
@@ -418,20 +398,14 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
+        UseScreenshotLanguage();
         useEngine("sqlite");
         BillView::ShowBill(m_db.openBill("A03"), QString());
         frmEnterTable enter;
         enter.Fill("A03");
-        enter.show();
-        QVERIFY(enter.grab().save(dir + "/frmEnterTable.png"));
         frmMergeTable merge;
-        merge.show();
-        QVERIFY(merge.grab().save(dir + "/frmMergeTable.png"));
         frmTransferMenu transfer;
-        transfer.show();
-        QVERIFY(transfer.grab().save(dir + "/frmTransferMenu.png"));
+        KEYPAD_SCREENSHOTS(&enter, &merge, &transfer);
     }
 };
 
