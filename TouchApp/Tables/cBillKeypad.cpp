@@ -1,6 +1,9 @@
 #include "cBillKeypad.h"
 
+#include "modBillView.h"
+
 #include <QEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -75,4 +78,27 @@ bool cBillKeypad::event(QEvent* e)
     const bool r = cKeypadDialog::event(e);
     if (mbReactivate && e->type() == QEvent::WindowActivate && isVisible()) Activate();
     return r;
+}
+
+void cTableEntryDialog::Fill(const QString& sTableID)
+{
+    txtInput[0]->setText(sTableID.trimmed());
+    if (!txtInput[0]->text().isEmpty()) miCurIndex = mFilledField;
+}
+
+void cTableEntryDialog::Activate()
+{
+    if (miCurIndex >= 0 && miCurIndex < txtInput.size()) txtInput[miCurIndex]->setFocus();
+}
+
+void cTableEntryDialog::HandOver(cTableEntryDialog* dialog)
+{
+    QPointer<cTableEntryDialog> dlg = dialog;
+    const bool done = dlg->showModal();
+    const QString billID = dlg ? dlg->BillID() : QString();
+    delete dlg;
+    if (done && !billID.isEmpty()) {
+        BillView::ShowBill(billID, QString());
+        BillView::ShowMe();
+    }
 }

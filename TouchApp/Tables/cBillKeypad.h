@@ -3,6 +3,7 @@
 #include "cKeypadDialog.h"
 #include "Currency.h"
 
+#include <QApplication>
 #include <QString>
 
 // What the table and bill dialogs read from their fields.
@@ -44,4 +45,32 @@ protected:
     bool mbReactivate = true;
     // Focus field i with its whole text selected (cmdBackSpace(i)).
     void SelectField(int i) { cmdBackSpace_Click(i); }
+};
+
+// The open-table and enter-table dialogs: the floor passes the tapped table
+// (or ""); a filled table number puts the focus in the field the member
+// names. OK keeps the bill it opened or found, and ShowTableDialog hands it
+// to the bill view once the dialog has closed.
+class cTableEntryDialog : public cBillKeypad
+{
+    Q_OBJECT
+public:
+    void Fill(const QString& sTableID);
+    QString BillID() const { return msBillID; }
+
+    template <class Dialog> static void ShowTableDialog(const QString& sTableID)
+    {
+        auto* dlg = new Dialog(QApplication::activeWindow());
+        dlg->Fill(sTableID);
+        HandOver(dlg);
+    }
+
+protected:
+    using cBillKeypad::cBillKeypad;
+    void Activate() override;
+    // Shows the dialog modally, then the bill it found in the bill view.
+    static void HandOver(cTableEntryDialog* dlg);
+
+    int mFilledField = 0; // the current field when the caller gave a table
+    QString msBillID;
 };

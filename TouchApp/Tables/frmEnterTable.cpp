@@ -2,31 +2,22 @@
 
 #include "CBusiness.h"
 #include "HelpTopics.h"
-#include "modBillView.h"
 #include "modLanguage.h"
 #include "modOnLine.h"
 #include "modPublic.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 void frmEnterTable::ShowMe(const QString& sTableID)
 {
-    QPointer<frmEnterTable> dlg = new frmEnterTable(QApplication::activeWindow());
-    dlg->Fill(sTableID);
-    const bool found = dlg->showModal();
-    const QString billID = dlg ? dlg->FoundBillID() : QString();
-    delete dlg;
-    if (found && !billID.isEmpty()) {
-        BillView::ShowBill(billID, QString());
-        BillView::ShowMe();
-    }
+    ShowTableDialog<frmEnterTable>(sTableID);
 }
 
-frmEnterTable::frmEnterTable(QWidget* parent) : cBillKeypad(QStringLiteral("frmEnterTable"), parent)
+frmEnterTable::frmEnterTable(QWidget* parent) : cTableEntryDialog(QStringLiteral("frmEnterTable"), parent)
 {
+    mFilledField = 1;
     mAllowPoint = false;
     buildFields({{QStringLiteral("台     号:"), 8, false}, {QStringLiteral("搭 台 号:"), 2, false}},
                 QStringLiteral("【查看帐单】请输入台号及搭台号："),
@@ -41,17 +32,6 @@ void frmEnterTable::LoadMessages()
     msNoBill = FormText(msFormName, QStringLiteral("Msg_NoBill"),
                         QStringLiteral("此台未开台，请输入正确的台号的搭台号！"));
     msShowBillFault = FormText(msFormName, QStringLiteral("Msg_ShowBillFault"), QStringLiteral("查看台失败！"));
-}
-
-void frmEnterTable::Fill(const QString& sTableID)
-{
-    txtInput[0]->setText(sTableID.trimmed());
-    if (!txtInput[0]->text().isEmpty()) miCurIndex = 1;
-}
-
-void frmEnterTable::Activate()
-{
-    if (miCurIndex >= 0 && miCurIndex < txtInput.size()) txtInput[miCurIndex]->setFocus();
 }
 
 void frmEnterTable::DoOK()

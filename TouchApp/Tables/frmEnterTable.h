@@ -5,7 +5,7 @@
 // Reaches the open bill of a table and sub-table (empty is 0) and brings it
 // up in the bill view, after the busy-bill warning. Tests no right, writes
 // nothing.
-class frmEnterTable : public cBillKeypad
+class frmEnterTable : public cTableEntryDialog
 {
     Q_OBJECT
 public:
@@ -14,17 +14,12 @@ public:
     static void ShowMe(const QString& sTableID);
 
     explicit frmEnterTable(QWidget* parent = nullptr);
-    void Fill(const QString& sTableID);
-    // The bill found ("" until OK found one).
-    QString FoundBillID() const { return msBillID; }
 
 protected:
     void LoadMessages() override;
-    void Activate() override;
     void DoOK() override;
     QString FaultText() const override { return msShowBillFault; }
 
 private:
     QString msNoTable, msNoBill, msShowBillFault;
-    QString msBillID;
 };

@@ -4,13 +4,11 @@
 #include "CUserRights.h"
 #include "frmAlert.h"
 #include "HelpTopics.h"
-#include "modBillView.h"
 #include "modLanguage.h"
 #include "modPublic.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -21,19 +19,12 @@ constexpr int kMaxSubTableNo = 26;
 
 void frmOpenTable::ShowMe(const QString& sTableID)
 {
-    QPointer<frmOpenTable> dlg = new frmOpenTable(QApplication::activeWindow());
-    dlg->Fill(sTableID);
-    const bool opened = dlg->showModal();
-    const QString billID = dlg ? dlg->OpenedBillID() : QString();
-    delete dlg;
-    if (opened && !billID.isEmpty()) {
-        BillView::ShowBill(billID, QString());
-        BillView::ShowMe();
-    }
+    ShowTableDialog<frmOpenTable>(sTableID);
 }
 
-frmOpenTable::frmOpenTable(QWidget* parent) : cBillKeypad(QStringLiteral("frmOpenTable"), parent)
+frmOpenTable::frmOpenTable(QWidget* parent) : cTableEntryDialog(QStringLiteral("frmOpenTable"), parent)
 {
+    mFilledField = 2;
     mAllowPoint = false;
     buildFields({{QStringLiteral("台     号:"), 8, false},
                  {QStringLiteral("搭 台 号:"), 2, false},
@@ -54,17 +45,6 @@ void frmOpenTable::LoadMessages()
     msNoTable = text("Msg_NoTable", "查无此台，请输入正确的台号！");
     msTableInUsing = text("Msg_TableInUsing", "此台在使用中，请输入其他台号或者搭台号！");
     msOpenTalbeFault = text("Msg_OpenTalbeFault", "开台失败！");
-}
-
-void frmOpenTable::Fill(const QString& sTableID)
-{
-    txtInput[0]->setText(sTableID.trimmed());
-    if (!txtInput[0]->text().isEmpty()) miCurIndex = 2;
-}
-
-void frmOpenTable::Activate()
-{
-    if (miCurIndex >= 0 && miCurIndex < txtInput.size()) txtInput[miCurIndex]->setFocus();
 }
 
 void frmOpenTable::DoOK()
