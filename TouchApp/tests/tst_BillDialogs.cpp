@@ -177,6 +177,23 @@ private Q_SLOTS:
         }
     }
 
+    // The library keeps sub-tables within 26 too (the floor captions them A to
+    // Z), whichever screen asks: opening and moving a bill to a place.
+    void subTablesWithin26()
+    {
+        for (const QString& engine : TestDb::engines()) {
+            openDb(engine);
+            QVERIFY(!m_db.openBill("13", 26).isEmpty());
+            QVERIFY(m_db.openBill("13", 27).isEmpty());
+            QString moved;
+            bool ok = true;
+            gBusiness->TableOps().ChangeTable("13", "12", 26, 27, moved, ok);
+            QVERIFY(!ok);
+            gBusiness->TableOps().ChangeTable("13", "12", 26, 25, moved, ok);
+            QVERIFY(ok);
+        }
+    }
+
     void serviceRate_data()
     {
         QTest::addColumn<QString>("engine");
