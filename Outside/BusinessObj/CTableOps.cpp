@@ -13,9 +13,12 @@ QString captionOf(const QString& tableID, const QString& tableName, int subTable
     return c;
 }
 
+// Sub-tables are captioned A to Z on the floor, so a place has at most 26.
+constexpr int kMaxSubTableNo = 26;
+
 bool validPlace(const QString& tableID, int subTableNo)
 {
-    return !tableID.trimmed().isEmpty() && subTableNo >= 0 && subTableNo <= 99;
+    return !tableID.trimmed().isEmpty() && subTableNo >= 0 && subTableNo <= kMaxSubTableNo;
 }
 
 struct TableRow

@@ -1,5 +1,9 @@
 #include "modTableSeams.h"
 
+#include "frmEnterTable.h"
+#include "frmOpenTable.h"
+#include "modBillView.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSeams, "qov.tables")
@@ -9,12 +13,13 @@ namespace {
 TableFloorSeams defaults()
 {
     TableFloorSeams s;
-    // The open-table dialog (frmOpenTable::ShowMe) replaces this.
-    s.OpenTable = [](const QString& id) { qCInfo(lcSeams) << "open-table dialog not built; table" << id; };
-    // The enter-table dialog (frmEnterTable::ShowMe) replaces this.
-    s.EnterTable = [](const QString& id) { qCInfo(lcSeams) << "enter-table dialog not built; table" << id; };
-    // The bill view (frmBillInfo::ShowBill, then ShowMe) replaces this.
-    s.ShowBill = [](const QString& id) { qCInfo(lcSeams) << "bill view not built; bill" << id; };
+    s.OpenTable = [](const QString& id) { frmOpenTable::ShowMe(id); };
+    s.EnterTable = [](const QString& id) { frmEnterTable::ShowMe(id); };
+    // The bill view's own seam (modBillView) until frmBillInfo lands.
+    s.ShowBill = [](const QString& id) {
+        BillView::ShowBill(id, QString());
+        BillView::ShowMe();
+    };
     // The sold-out dish screen (frmMenus::ShowMe) replaces this.
     s.ShowSoldOut = [] { qCInfo(lcSeams) << "sold-out screen not built"; };
     // The bill view reports its bill here while it is visible (gBillInfoLoaded first).
