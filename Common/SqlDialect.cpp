@@ -35,6 +35,16 @@ bool inTransaction(const QSqlDatabase& db)
     return false;
 }
 
+bool beginSnapshotTransaction(QSqlDatabase& db)
+{
+    if (!db.transaction()) return false;
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"))) return true;
+    db.rollback();
+    return false;
+}
+
 bool prepareConnection(const QSqlDatabase& db, QString* error)
 {
     if (engineOf(db) != Engine::SQLite) return true;

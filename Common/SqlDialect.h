@@ -25,6 +25,11 @@ inline bool isPostgres(const QSqlDatabase& db)
 // engine's own client library reports it.
 bool inTransaction(const QSqlDatabase& db);
 
+// Begins a transaction whose reads all see one snapshot, and whose writes
+// fail when another connection changed the same rows after that snapshot
+// (PostgreSQL: repeatable read; SQLite in write-ahead mode already works so).
+bool beginSnapshotTransaction(QSqlDatabase& db);
+
 // Settings of a newly opened connection. SQLite: write-ahead log (so
 // readers never wait for the writer) and temporary files in memory (a
 // savepoint's undo pages then never go to disk); asking for the log also

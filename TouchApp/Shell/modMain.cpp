@@ -20,6 +20,9 @@
 #ifdef HAVE_QOVDATADICTOBJ
 #include "CDictSystem.h"
 #endif
+#ifdef HAVE_QOVMEMBERSYSTEM
+#include "CMemberSystem.h"
+#endif
 #ifdef HAVE_QOVUSERRIGHTS
 #include "CUserRights.h"
 #include "CWorkStation.h"
@@ -340,14 +343,19 @@ void SetClockFromServer()
 }
 
 // The data-dictionary, auxiliary and member systems only take the
-// connection. The auxiliary and member libraries are not built yet: they
-// join here (gAuxSystem, gMemberSystem) when they are.
+// connection. The auxiliary library is not built yet: it joins here
+// (gAuxSystem) when it is.
 static void createSystemObjects()
 {
 #ifdef HAVE_QOVDATADICTOBJ
     delete gDictSystem;
     gDictSystem = new CDictSystem;
     gDictSystem->SetConnection(gConnection);
+#endif
+#ifdef HAVE_QOVMEMBERSYSTEM
+    delete gMemberSystem;
+    gMemberSystem = new CMemberSystem;
+    gMemberSystem->SetConnection(gConnection);
 #endif
 }
 
