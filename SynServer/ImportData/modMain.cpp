@@ -80,9 +80,11 @@ bool prepare(const QString& name, const SyncPaths& paths, Upload* up)
         WriteLog(QStringLiteral("....解压数据包失败！%1 (%2)，留待下次导入").arg(name).arg(compr.Result()));
         return false;
     }
-    cPackage package;
     QSqlDatabase file;
-    if (loadPackage(up->mdb, package, &file)) up->made = package.CreateTime;
+    {
+        cPackage package;
+        if (loadPackage(up->mdb, package, &file)) up->made = package.CreateTime;
+    }
     closePackage(&file);
     return true;
 }
