@@ -45,6 +45,14 @@ bool beginSnapshotTransaction(QSqlDatabase& db)
     return false;
 }
 
+bool planEachExecution(QSqlDatabase& db, bool on)
+{
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    return q.exec(on ? QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan")
+                     : QStringLiteral("SET LOCAL plan_cache_mode = auto"));
+}
+
 bool prepareConnection(const QSqlDatabase& db, QString* error)
 {
     if (engineOf(db) != Engine::SQLite) return true;

@@ -172,7 +172,9 @@ bool cPackage::exportTable(int ord, cPackageTable& t)
     while (src.next()) {
         for (int i = 0; i < rec.count(); ++i) {
             const QVariant v = src.value(i);
-            if (!typed[i] || v.isNull()) {
+            // Texts and numbers go as they are; money, flags and times take
+            // the one form the package keeps.
+            if (!typed[i] || v.isNull() || types[i] == FieldType::Text || types[i] == FieldType::Int) {
                 dst.bindValue(i, v);
                 continue;
             }
@@ -471,38 +473,89 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
         }
     }
 
-    QSqlQuery del(Target), ins(Target), src(Source);
+    // Rows go in batches: one statement deletes what a batch replaces, one
+    // inserts it, so a package costs few round trips on a server.
+    QSqlQuery src(Source);
     src.setForwardOnly(true);
-    if (!del.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, terms.join(QStringLiteral(" OR ")))) ||
-        !ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, sqlColumns(table, cols), placeholders(int(cols.size())))))
-        return fail(QStringLiteral("%1: %2").arg(table, del.lastError().text() + ins.lastError().text()));
     if (!src.exec(QStringLiteral("SELECT * FROM %1").arg(rowsTable(ord))))
         return fail(QStringLiteral("%1: %2").arg(table, src.lastError().text()));
     if (src.record().count() != cols.size())
         return fail(QStringLiteral("%1: the rows do not match their columns").arg(table));
-    QVariantList values(cols.size());
+    const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, sqlColumns(table, cols));
+    const QString rowMarks = QStringLiteral("(%1)").arg(placeholders(int(cols.size())));
+    struct Prepared
+    {
+        int rows = 0;
+        std::unique_ptr<QSqlQuery> del, ins;
+    } prepared;
+    QList<QVariantList> batch;
+    const auto flush = [&]() -> bool {
+        const int n = int(batch.size());
+        if (n == 0) return true;
+        if (prepared.rows != n) {
+            QStringList where, values;
+            for (int t = 0; t < terms.size(); ++t) {
+                const bool keyTerm = t == terms.size() - 1 && termColumns.size() > terms.size();
+                if (!keyTerm) {
+                    where << QStringLiteral("%1 IN (%2)").arg(sqlColumn(table, cols[termColumns[t]]), placeholders(n));
+                    continue;
+                }
+                QStringList one;
+                for (int r = 0; r < n; ++r)
+                    one << terms[t];
+                where << one.join(QStringLiteral(" OR "));
+            }
+            for (int r = 0; r < n; ++r)
+                values << rowMarks;
+            prepared.rows = n;
+            prepared.del = std::make_unique<QSqlQuery>(Target);
+            prepared.ins = std::make_unique<QSqlQuery>(Target);
+            if (!prepared.del->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" OR ")))) ||
+                !prepared.ins->prepare(insertHead + values.join(QStringLiteral(", "))))
+                return fail(QStringLiteral("%1: %2").arg(table, prepared.del->lastError().text() +
+                                                                     prepared.ins->lastError().text()));
+        }
+        int at = 0;
+        for (int t = 0; t < terms.size(); ++t) {
+            // A term names one column, or the whole key (several columns).
+            const bool keyTerm = t == terms.size() - 1 && termColumns.size() > terms.size();
+            const QList<int> colsOfTerm = keyTerm ? termColumns.mid(t) : QList<int>{termColumns[t]};
+            for (const QVariantList& row : std::as_const(batch))
+                for (int c : colsOfTerm)
+                    prepared.del->bindValue(at++, RecordValue::toDatabase(types[c], row[c], Target));
+        }
+        at = 0;
+        for (const QVariantList& row : std::as_const(batch))
+            for (int i = 0; i < cols.size(); ++i)
+                prepared.ins->bindValue(at++, row[i].isNull() && types[i] == FieldType::Text
+                                                  ? QVariant(QMetaType::fromType<QString>())
+                                                  : RecordValue::toDatabase(types[i], row[i], Target));
+        // The lookups of the delete are planned against the table as it is
+        // now; the insert keeps its plan (planning it costs more than it runs).
+        if (!SqlDialect::planEachExecution(Target, true) || !prepared.del->exec() ||
+            !SqlDialect::planEachExecution(Target, false))
+            return fail(QStringLiteral("%1: %2").arg(table, prepared.del->lastError().text()));
+        if (!prepared.ins->exec()) return fail(QStringLiteral("%1: %2").arg(table, prepared.ins->lastError().text()));
+        batch.clear();
+        return true;
+    };
+    // Small enough that the server looks the rows up by their indexes.
+    const int perBatch = qBound(1, 2000 / int(cols.size()), 50);
     while (src.next()) {
+        QVariantList values(cols.size());
         for (int i = 0; i < cols.size(); ++i) {
             bool conv = true;
             const QVariant raw = src.value(i);
-            const QVariant n = RecordValue::normalise(types[i], raw, &conv);
+            values[i] = raw.isNull() && types[i] == FieldType::Text ? QVariant()
+                                                                     : RecordValue::normalise(types[i], raw, &conv);
             if (!conv)
                 return fail(QStringLiteral("%1.%2: the value \"%3\" does not convert")
                                 .arg(table, cols[i], raw.toString()));
-            values[i] = raw.isNull() && types[i] == FieldType::DateTime ? QVariant() : n;
         }
         for (int c : std::as_const(marks))
             values[c] = true;
-        for (int i = 0; i < termColumns.size(); ++i)
-            del.bindValue(i, RecordValue::toDatabase(types[termColumns[i]], values[termColumns[i]], Target));
-        if (!del.exec()) return fail(QStringLiteral("%1: %2").arg(table, del.lastError().text()));
-        for (int i = 0; i < cols.size(); ++i) {
-            const bool textNull = src.value(i).isNull() && types[i] == FieldType::Text;
-            ins.bindValue(i, textNull ? QVariant(QMetaType::fromType<QString>())
-                                      : RecordValue::toDatabase(types[i], values[i], Target));
-        }
-        if (!ins.exec()) return fail(QStringLiteral("%1: %2").arg(table, ins.lastError().text()));
+        batch << values;
+        if (batch.size() >= perBatch && !flush()) return false;
     }
-    return true;
+    return flush();
 }
