@@ -32,21 +32,13 @@ void resetPeak()
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-qint64 peakKb()
+// A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
+qint64 statusKb(const QByteArray& key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-qint64 currentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
@@ -59,11 +51,11 @@ struct Measure
 Measure measure(const std::function<bool()>& work)
 {
     resetPeak();
-    const qint64 before = currentKb();
+    const qint64 before = statusKb("VmRSS");
     QElapsedTimer t;
     t.start();
     if (!work()) qFatal("the step failed");
-    return {t.nsecsElapsed() / 1e9, peakKb() - before};
+    return {t.nsecsElapsed() / 1e9, statusKb("VmHWM") - before};
 }
 
 bool run(QSqlQuery& q, const QString& sql)
