@@ -257,6 +257,26 @@ private Q_SLOTS:
         m_clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0)));
     }
 
+    // The connection string is read whole at any length, and written back
+    // unchanged: a long one is never cut or emptied.
+    void longConnectionStringKept()
+    {
+        SyncSite site(QStringLiteral("sqlite"), QStringLiteral("longini"));
+        site.use();
+        const QString text = site.connectionString() + QStringLiteral(";Application Name=") + QString(300, 'x');
+        IniFile ini(site.path("MAIN.INI"));
+        QVERIFY(ini.write("Connection", "Connection", text));
+        QVERIFY(!ExportData::Main({}));
+        QCOMPARE(ini.read("Connection", "Connection"), text);
+        QVERIFY(site.log().contains("....成功建立数据库服务器连接!"));
+        // A wrong connection: the failure line, and no folder work beyond the start.
+        QVERIFY(ini.write("Connection", "Connection", "Provider=QSQLITE;Data Source=missing.db"));
+        m_clock.advanceMs(1000);
+        QVERIFY(!ExportData::Main({}));
+        QVERIFY(site.log().last().startsWith("....错误信息:the database file "));
+        m_clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0)));
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("args");
