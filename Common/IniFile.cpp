@@ -100,16 +100,29 @@ int IniFile::findKey(const Section& s, const QString& key)
     return -1;
 }
 
-QString IniFile::read(const QString& section, const QString& key, const QString& def) const
+bool IniFile::lookup(const QString& section, const QString& key, QString& value) const
 {
     const Parsed p = load();
     const int s = findSection(p, section);
     if (s < 0)
-        return def;
+        return false;
     const int k = findKey(p.sections[s], key);
     if (k < 0)
-        return def;
-    return unquote(p.sections[s].entries[k].value);
+        return false;
+    value = p.sections[s].entries[k].value;
+    return true;
+}
+
+QString IniFile::read(const QString& section, const QString& key, const QString& def) const
+{
+    QString v;
+    return lookup(section, key, v) ? unquote(v) : def;
+}
+
+QString IniFile::readRaw(const QString& section, const QString& key, const QString& def) const
+{
+    QString v;
+    return lookup(section, key, v) ? v.trimmed() : def;
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const

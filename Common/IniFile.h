@@ -20,6 +20,9 @@ public:
     // Surrounding blanks and one pair of matching quotes are stripped, as
     // GetPrivateProfileString does.
     QString read(const QString& section, const QString& key, const QString& def = QString()) const;
+    // The value with its blanks trimmed but its quotes kept: a command line
+    // whose program path is quoted stays a command line.
+    QString readRaw(const QString& section, const QString& key, const QString& def = QString()) const;
     bool contains(const QString& section, const QString& key) const;
 
     // Writes one key; false when the file could not be written.
@@ -54,6 +57,7 @@ private:
     };
 
     Parsed load() const;
+    bool lookup(const QString& section, const QString& key, QString& value) const;
     bool save(const Parsed& p) const;
     static int findSection(const Parsed& p, const QString& name);
     static int findKey(const Section& s, const QString& key);

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
-    QString socket = WardexChannel::socketPath();
+    QString folderWhy, why;
+    QString socket = WardexChannel::socketPath(&folderWhy);
     int timeoutMs = 30000;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
@@ -42,7 +43,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    QString why;
     const auto msg = WardexChannel::parse(args.join(QLatin1Char(' ')), &why);
     if (!msg) {
         err << "WardexSend: " << why << "\n"
@@ -51,6 +51,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (socket.isEmpty()) {
+        err << "WardexSend: no watchdog socket: " << folderWhy << "\n";
+        return 2;
+    }
     QLocalSocket s;
     s.connectToServer(socket);
     if (!s.waitForConnected(5000)) {

@@ -5,13 +5,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -54,7 +57,7 @@ bool readStatus(const QByteArray& dir, char& state, uid_t& uid)
     return false;
 }
 
-QString exeNameOf(const QByteArray& dir)
+QString exePathOf(const QByteArray& dir)
 {
     char buf[4096];
     const ssize_t n = ::readlink((dir + "/exe").constData(), buf, sizeof buf - 1);
@@ -69,7 +72,12 @@ QString exeNameOf(const QByteArray& dir)
         const QByteArray cmd = f.readAll();
         path = QFile::decodeName(cmd.left(cmd.indexOf('\0')));
     }
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return path;
+}
+
+QString fileNameOf(const QString& path)
+{
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
     return slash >= 0 ? path.mid(slash + 1) : path;
 }
 
@@ -124,13 +132,17 @@ bool ProcessHandle::sendSignal(int sig) const
     return m_fd >= 0 && ::syscall(SYS_pidfd_send_signal, m_fd, sig, nullptr, 0) == 0;
 }
 
-void ProcessHandle::reap() const
+QString ProcessHandle::reap() const
 {
-    if (m_fd < 0) return;
+    if (m_fd < 0) return {};
     siginfo_t info{};
+    int r = 0;
     // ECHILD for a process that is not ours: nothing to collect.
-    while (::waitid(idtype_t(P_PIDFD), id_t(m_fd), &info, WEXITED | WNOHANG) < 0 && errno == EINTR) {
+    while ((r = ::waitid(idtype_t(P_PIDFD), id_t(m_fd), &info, WEXITED | WNOHANG)) < 0 && errno == EINTR) {
     }
+    if (r < 0 || info.si_pid == 0) return {};
+    if (info.si_code == CLD_EXITED) return QStringLiteral("exit code %1").arg(info.si_status);
+    return QStringLiteral("signal %1").arg(info.si_status);
 }
 
 QList<ProcessInfo> ListProcesses()
@@ -151,8 +163,8 @@ QList<ProcessInfo> ListProcesses()
         char state = '?';
         uid_t uid = 0;
         if (!readStatus(dir, state, uid) || uid != self || state == 'Z' || state == 'X') continue;
-        const QString name = exeNameOf(dir);
-        if (!name.isEmpty()) result.append({pid, name});
+        const QString path = exePathOf(dir);
+        if (!path.isEmpty()) result.append({pid, fileNameOf(path), path});
     }
     return result;
 }
@@ -165,9 +177,11 @@ bool NameMatches(const QString& name, const QString& exeName)
     return dot >= 0 && name.compare(exeName.left(dot), Qt::CaseInsensitive) == 0;
 }
 
-ProcessHandle FindProcessByName(const QString& name, int& status, quint32 desiredAccess)
+namespace {
+
+// The first live process of this user that the predicate accepts.
+template <typename Match> ProcessHandle findProcess(int& status, Match match)
 {
-    Q_UNUSED(desiredAccess); // every access is limited to our own user's processes
     status = NotFound;
     QList<ProcessInfo> list;
     try {
@@ -177,10 +191,9 @@ ProcessHandle FindProcessByName(const QString& name, int& status, quint32 desire
         return {};
     }
     for (const ProcessInfo& p : list) {
-        if (!NameMatches(name, p.exeName)) continue;
+        if (!match(p)) continue;
         const int fd = pidfdOpen(p.pid);
-        if (fd < 0 && errno == ESRCH)
-            continue; // ended since the scan: not a live match
+        if (fd < 0 && errno == ESRCH) continue; // ended since the scan: not a live match
         if (fd < 0) {
             status = OpenFailed;
             return {};
@@ -196,6 +209,34 @@ ProcessHandle FindProcessByName(const QString& name, int& status, quint32 desire
         return ProcessHandle(p.pid, fd);
     }
     return {};
+}
+
+} // namespace
+
+ProcessHandle FindProcessByName(const QString& name, int& status, quint32 desiredAccess)
+{
+    Q_UNUSED(desiredAccess); // every access is limited to our own user's processes
+    return findProcess(status, [&name](const ProcessInfo& p) { return NameMatches(name, p.exeName); });
+}
+
+ProcessHandle FindProcessByProgram(const QString& programPath, int& status)
+{
+    if (programPath.isEmpty()) {
+        status = NotFound;
+        return {};
+    }
+    return findProcess(status, [&programPath](const ProcessInfo& p) { return p.exePath == programPath; });
+}
+
+ProcessHandle FindWatchedProcess(const QString& commandLine, const QString& workDir,
+                                 const QString& programDir, int& status)
+{
+    const QString first = QProcess::splitCommand(commandLine).value(0);
+    const QString program = ProgramPath(first, workDir, programDir);
+    if (!program.isEmpty()) return FindProcessByProgram(program, status);
+    // Found nowhere, so it cannot be started either; a copy someone started
+    // by hand is still known by its name.
+    return FindProcessByName(fileNameOf(first), status, kSynchronize);
 }
 
 bool EndProcess(const ProcessHandle& h, std::chrono::milliseconds grace)
@@ -215,6 +256,15 @@ bool KillProcessByName(const QString& name, std::chrono::milliseconds grace)
     return EndProcess(h, grace);
 }
 
+bool KillWatchedProcess(const QString& commandLine, const QString& workDir, const QString& programDir,
+                        std::chrono::milliseconds grace)
+{
+    int status = NotFound;
+    const ProcessHandle h = FindWatchedProcess(commandLine, workDir, programDir, status);
+    if (!h.isValid()) return false;
+    return EndProcess(h, grace);
+}
+
 QString ResolveProgram(const QString& program, const QString& workDir, const QString& programDir)
 {
     if (program.contains(QLatin1Char('/'))) return program;
@@ -224,6 +274,27 @@ QString ResolveProgram(const QString& program, const QString& workDir, const QSt
         if (isExecutableFile(candidate)) return QDir(dir).absoluteFilePath(program);
     }
     return program; // PATH search by posix_spawnp
+}
+
+QString ProgramPath(const QString& program, const QString& workDir, const QString& programDir)
+{
+    if (program.isEmpty()) return {};
+    const bool useDir = isUsableDir(workDir);
+    QString p = ResolveProgram(program, useDir ? workDir : QString(), programDir);
+    if (!p.contains(QLatin1Char('/'))) {
+        p = QStandardPaths::findExecutable(p);
+        if (p.isEmpty()) return {};
+    } else if (QDir::isRelativePath(p)) {
+        // The child changes to its folder before it runs the program.
+        p = QDir(useDir ? workDir : QDir::currentPath()).absoluteFilePath(p);
+    }
+    const QFileInfo fi(p);
+    const QString canonical = fi.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical;
+    // Missing for now (being replaced): a copy still running from the old
+    // file shows this same path.
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName());
 }
 
 SpawnResult SpawnProgram(const QString& commandLine, const QString& workDir, const QString& programDir)
@@ -295,14 +366,89 @@ SpawnResult SpawnArgs(const QStringList& args, const QString& workDir, const QSt
     return r;
 }
 
+namespace {
+
+// One thread collects every child the watchdog no longer watches, however
+// many there are: a reload or a stop never adds a thread a program.
+class Reaper
+{
+public:
+    static Reaper& instance()
+    {
+        static Reaper* r = new Reaper; // lives as long as the process
+        return *r;
+    }
+    void add(ProcessHandle h)
+    {
+        {
+            std::lock_guard g(m_lock);
+            m_handles.push_back(std::move(h));
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+        const quint64 one = 1;
+        (void)!::write(m_wake, &one, sizeof one);
+    }
+    int pending()
+    {
+        std::lock_guard g(m_lock);
+        return int(m_handles.size());
+    }
+
+private:
+    Reaper() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    void run()
+    {
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.clear();
+            fds.push_back({m_wake, POLLIN, 0});
+            {
+                std::lock_guard g(m_lock);
+                for (const ProcessHandle& h : m_handles)
+                    fds.push_back({h.fd(), POLLIN, 0});
+            }
+            if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
+                if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (fds[0].revents & POLLIN) {
+                quint64 n = 0;
+                (void)!::read(m_wake, &n, sizeof n);
+            }
+            std::lock_guard g(m_lock);
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const auto it =
+                    std::find_if(m_handles.begin(), m_handles.end(),
+                                 [fd = fds[i].fd](const ProcessHandle& h) { return h.fd() == fd; });
+                if (it == m_handles.end()) continue;
+                it->reap();
+                m_handles.erase(it);
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    std::vector<ProcessHandle> m_handles;
+    int m_wake;
+    bool m_started = false;
+};
+
+} // namespace
+
 void ReapInBackground(ProcessHandle h)
 {
     if (!h.isValid()) return;
-    std::thread([h = std::move(h)]() mutable {
-        siginfo_t info{};
-        while (::waitid(idtype_t(P_PIDFD), id_t(h.fd()), &info, WEXITED) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    Reaper::instance().add(std::move(h));
+}
+
+int PendingReaps()
+{
+    return Reaper::instance().pending();
 }
 
 QString ShutdownCommand(const QString& configured)

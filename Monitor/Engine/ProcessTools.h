@@ -50,8 +50,9 @@ public:
     bool waitForEnd(std::chrono::milliseconds timeout) const;
     bool sendSignal(int sig) const;
     // Collects the exit status when the process is a child of ours; a
-    // process of someone else is left alone.
-    void reap() const;
+    // process of someone else is left alone. Says how it ended ("exit code
+    // 3", "signal 9"), empty when that is not known.
+    QString reap() const;
 
 private:
     pid_t m_pid = -1;
@@ -62,6 +63,7 @@ struct ProcessInfo
 {
     pid_t pid;
     QString exeName; // file name of the executable, without its folder
+    QString exePath; // the executable as the system shows it (links resolved)
 };
 
 // Live processes of this user (zombies are not alive), in ascending pid
@@ -75,12 +77,25 @@ bool NameMatches(const QString& name, const QString& exeName);
 // The first live process of this user whose executable matches name.
 ProcessHandle FindProcessByName(const QString& name, int& status, quint32 desiredAccess);
 
+// The first live process of this user that runs exactly this executable.
+ProcessHandle FindProcessByProgram(const QString& programPath, int& status);
+
+// The running copy of a watched entry: the process that runs the program its
+// command line names (folder and arguments as configured, resolved as a
+// start would resolve them). A program found nowhere is sought by name.
+ProcessHandle FindWatchedProcess(const QString& commandLine, const QString& workDir,
+                                 const QString& programDir, int& status);
+
 // Ends the process: SIGTERM, then SIGKILL when it is still there after the
 // grace. True when it has ended.
 bool EndProcess(const ProcessHandle& h, std::chrono::milliseconds grace = kKillGrace);
 
 // Ends the first process of that name. True when one was ended.
 bool KillProcessByName(const QString& name, std::chrono::milliseconds grace = kKillGrace);
+
+// Ends the running copy of a watched entry, as FindWatchedProcess finds it.
+bool KillWatchedProcess(const QString& commandLine, const QString& workDir, const QString& programDir,
+                        std::chrono::milliseconds grace = kKillGrace);
 
 struct SpawnResult
 {
@@ -92,6 +107,10 @@ struct SpawnResult
 // folder, then in workDir, then left to PATH; anything with a slash stays.
 QString ResolveProgram(const QString& program, const QString& workDir, const QString& programDir);
 
+// The executable a start of that program would run: an absolute path with
+// links resolved; empty when it is found nowhere.
+QString ProgramPath(const QString& program, const QString& workDir, const QString& programDir);
+
 // Starts a command line without a shell, in a session of its own, with its
 // standard input and output on /dev/null. workDir is made current in the child only, when it is a
 // usable folder; otherwise the child starts in the watchdog's folder.
@@ -102,6 +121,8 @@ SpawnResult SpawnArgs(const QStringList& args, const QString& workDir, const QSt
 // Reaps the child in the background once it ends, so a program the
 // watchdog stops watching never lingers as a zombie.
 void ReapInBackground(ProcessHandle h);
+// Children waiting there to end.
+int PendingReaps();
 
 // The command that powers the machine off. The environment variable
 // QOV_WARDEX_SHUTDOWN_COMMAND wins over configured, which wins over

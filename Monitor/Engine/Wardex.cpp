@@ -1,9 +1,11 @@
 #include "Wardex.h"
 
 #include "ProcessTools.h"
+#include "WardexLog.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -118,22 +120,47 @@ void Wardex::setRestartPolicy(RestartPolicy policy)
 
 MonitorEntry* Wardex::findLocked(const QString& name) const
 {
-    const QString key = CutText(name, kNameChars);
     for (const auto& e : entries)
-        if (!e->stopping && e->szName.compare(key, Qt::CaseInsensitive) == 0) return e.get();
+        if (!e->stopping && e->szName.compare(name, Qt::CaseInsensitive) == 0) return e.get();
     return nullptr;
+}
+
+int Wardex::stopLocked(std::unique_lock<std::mutex>& g, MonitorEntry* e)
+{
+    e->stopping = true;
+    e->bRunning = false;
+    wake(e->wakeFd);
+    // The lock is let go while waiting, so a thread that has yet to take it
+    // can still end.
+    g.unlock();
+    if (e->hThread.joinable()) e->hThread.join();
+    g.lock();
+    const int code = e->exitCode;
+    const auto it = std::find_if(entries.begin(), entries.end(), [e](const auto& p) { return p.get() == e; });
+    release(*it);
+    entries.erase(it);
+    return code;
 }
 
 bool Wardex::StartMonitor(const QString& name, const QString& workDir, bool onlySingle, quint32 creationFlags,
                           int priority, quint32 threadFlags)
 {
     Q_UNUSED(threadFlags);
-    std::lock_guard g(lock);
+    std::unique_lock g(lock);
+    if (onlySingle) {
+        for (const auto& old : entries) {
+            if (old->szName.compare(name, Qt::CaseInsensitive) != 0) continue;
+            if (old->nState == StateRunning || old->stopping) return false;
+            // Ended, or failing to start: replaced by a fresh monitor.
+            stopLocked(g, old.get());
+            break;
+        }
+    }
     std::unique_ptr<MonitorEntry> e;
     try {
         e = std::make_unique<MonitorEntry>();
-        e->szName = CutText(name, kNameChars);
-        e->szWorkDir = CutText(workDir, kDirChars);
+        e->szName = name;
+        e->szWorkDir = workDir;
         e->dwCreationFlags = creationFlags;
         e->nPriority = priority;
         e->programDir = m_programDir;
@@ -142,19 +169,10 @@ bool Wardex::StartMonitor(const QString& name, const QString& workDir, bool only
         return false;
     }
     e->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (e->wakeFd < 0) return false;
-
-    if (onlySingle) {
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if ((*it)->szName.compare(e->szName, Qt::CaseInsensitive) != 0) continue;
-            if ((*it)->nState == StateRunning || (*it)->stopping) {
-                release(e);
-                return false;
-            }
-            release(*it); // its thread has ended: the join returns at once
-            entries.erase(it);
-            break;
-        }
+    if (e->wakeFd < 0) {
+        WardexLog::write(
+            QStringLiteral("cannot watch %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+        return false;
     }
 
     MonitorEntry* raw = e.get();
@@ -179,18 +197,7 @@ bool Wardex::StopMonitor(const QString& name, int& exitCode)
     exitCode = -1;
     MonitorEntry* e = findLocked(name);
     if (!e) return false;
-    e->stopping = true;
-    e->bRunning = false;
-    wake(e->wakeFd);
-    // The lock is let go while waiting, so a thread that has yet to take it
-    // can still end.
-    g.unlock();
-    if (e->hThread.joinable()) e->hThread.join();
-    g.lock();
-    exitCode = e->exitCode;
-    const auto it = std::find_if(entries.begin(), entries.end(), [e](const auto& p) { return p.get() == e; });
-    release(*it);
-    entries.erase(it);
+    exitCode = stopLocked(g, e);
     return true;
 }
 
@@ -203,9 +210,8 @@ int Wardex::GetCount() const
 int Wardex::GetState(const QString& name) const
 {
     std::lock_guard g(lock);
-    const QString key = CutText(name, kNameChars);
     for (const auto& e : entries)
-        if (e->szName.compare(key, Qt::CaseInsensitive) == 0) return e->nState;
+        if (e->szName.compare(name, Qt::CaseInsensitive) == 0) return e->nState;
     return kNoRecord;
 }
 
@@ -221,37 +227,74 @@ int Wardex::Monitor(MonitorEntry* e)
     {
         std::lock_guard g(lock);
     }
-    const auto finish = [e](int code) {
-        e->watchedPid = 0;
-        e->exitCode = code;
-        e->nState = code == 0 ? StateEnded : StateFailed;
-        return code;
+    const QString& name = e->szName;
+    int quickExits = 0;
+    // Waits before the next start after several quick exits or failed
+    // starts; false when a stop came meanwhile.
+    const auto paceNextStart = [e, &quickExits, &name](const QString& why) {
+        const milliseconds d = e->policy.delay ? e->policy.delay(quickExits) : milliseconds(0);
+        if (d.count() <= 0) return true;
+        WardexLog::write(QStringLiteral("%1: %2; next start in %3 ms").arg(name, why).arg(d.count()));
+        pause(e->wakeFd, d);
+        return bool(e->bRunning);
     };
 
     int status = NotFound;
-    ProcessHandle h = FindProcessByName(e->szName, status, kSynchronize);
-    if (!h.isValid() && status != NotFound) return finish(1);
+    ProcessHandle h;
+    // A program already running is watched, not started again: found by
+    // its executable, however the entry names it.
+    while (e->bRunning) {
+        h = FindWatchedProcess(name, e->szWorkDir, e->programDir, status);
+        if (h.isValid() || status == NotFound) break;
+        e->nState = StateFailed;
+        ++quickExits;
+        if (!paceNextStart(status == OutOfMemory ? QStringLiteral("out of memory")
+                                                 : QStringLiteral("its running copy cannot be opened")))
+            break;
+    }
     bool runsAlready = h.isValid();
-    int quickExits = 0;
+    if (runsAlready)
+        WardexLog::write(QStringLiteral("%1: already running (pid %2), watching it").arg(name).arg(h.pid()));
+    QString lastEnd; // how the previous run ended, for the log
 
     while (e->bRunning) {
         bool ours = false;
         auto started = steady_clock::now();
         if (!runsAlready) {
-            if (quickExits > 0 && e->policy.delay) {
-                const milliseconds d = e->policy.delay(quickExits);
-                if (d.count() > 0) {
-                    pause(e->wakeFd, d);
-                    if (!e->bRunning) break;
-                }
+            if (quickExits > 0 && e->nState != StateFailed &&
+                !paceNextStart(QStringLiteral("ended %1 times in a row within %2 ms of its start")
+                                   .arg(quickExits)
+                                   .arg(e->policy.quickExit.count())))
+                break;
+            SpawnResult s = SpawnProgram(name, e->szWorkDir, e->programDir);
+            if (!s.handle.isValid()) {
+                // Kept and retried: the program may be back in a moment (an
+                // update replacing it, a share mounting late).
+                e->nState = StateFailed;
+                ++quickExits;
+                const milliseconds d = e->policy.delay ? e->policy.delay(quickExits) : milliseconds(0);
+                WardexLog::write(QStringLiteral("%1: cannot be started: %2; %3")
+                                     .arg(name, QString::fromLocal8Bit(strerror(s.error)),
+                                          d.count() > 0 ? QStringLiteral("next try in %1 ms").arg(d.count())
+                                                        : QStringLiteral("trying again")));
+                if (d.count() > 0) pause(e->wakeFd, d);
+                continue;
             }
-            SpawnResult s = SpawnProgram(e->szName, e->szWorkDir, e->programDir);
-            if (!s.handle.isValid()) return finish(1);
             h = std::move(s.handle);
             ours = true;
             started = steady_clock::now();
+            if (e->nState == StateFailed) {
+                e->nState = StateRunning;
+                WardexLog::write(QStringLiteral("%1: started at last (pid %2)").arg(name).arg(h.pid()));
+            } else if (lastEnd.isEmpty()) {
+                WardexLog::write(QStringLiteral("%1: started (pid %2)").arg(name).arg(h.pid()));
+            } else {
+                WardexLog::write(
+                    QStringLiteral("%1: restarted (pid %2) after %3").arg(name).arg(h.pid()).arg(lastEnd));
+            }
         }
         runsAlready = false;
+        e->nState = StateRunning;
         e->watchedPid = h.pid();
 
         bool ended = false;
@@ -265,7 +308,10 @@ int Wardex::Monitor(MonitorEntry* e)
         }
         e->watchedPid = 0;
         if (ended) {
-            h.reap();
+            const QString how = h.reap();
+            lastEnd = QStringLiteral("pid %1 ended%2")
+                          .arg(h.pid())
+                          .arg(how.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(how));
             h.close();
             if (ours && steady_clock::now() - started < e->policy.quickExit)
                 ++quickExits;
@@ -276,5 +322,9 @@ int Wardex::Monitor(MonitorEntry* e)
             ReapInBackground(std::move(h));
         }
     }
-    return finish(0);
+    const int code = e->nState == StateFailed ? 1 : 0;
+    e->watchedPid = 0;
+    e->exitCode = code;
+    e->nState = code == 0 ? StateEnded : StateFailed;
+    return code;
 }

@@ -10,11 +10,6 @@
 #include <thread>
 #include <vector>
 
-// Field lengths of a record, terminator included, as the configuration
-// limits them: a name keeps 63 characters, a folder 127.
-inline constexpr int kNameChars = 64;
-inline constexpr int kDirChars = 128;
-
 // Cuts a text to at most chars - 1 characters without splitting a
 // surrogate pair.
 QString CutText(const QString& text, int chars);
@@ -32,9 +27,11 @@ inline constexpr int kNoRecord = -2; // GetState of a name without a record
 // Creation flags and priority every caller passes; kept with the record.
 inline constexpr quint32 kDefaultCreationFlags = 0x08000030;
 
-// A program that ends within quickExit of its start is a quick exit. After
-// several in a row the monitor waits delay(quickExitsInARow) before the next
-// start, so a program that cannot stay up never makes the watchdog spin.
+// A program that ends within quickExit of its start is a quick exit, and a
+// start that fails counts as one. After several in a row the monitor waits
+// delay(quickExitsInARow) before the next start, so a program that cannot
+// stay up, or cannot be started for now, never makes the watchdog spin and
+// is never given up.
 struct RestartPolicy
 {
     std::chrono::milliseconds quickExit{1000};
@@ -47,18 +44,18 @@ struct RestartPolicy
 
 struct MonitorEntry
 {
-    QString szName;    // command line and the name sought among processes
+    QString szName;    // command line; its program is the one sought among processes
     QString szWorkDir; // folder the program starts in
     std::atomic<bool> bRunning{false};
     std::thread hThread;
     std::thread::id dwThreadId;
     quint32 dwCreationFlags = 0;
     int nPriority = 0;
-    std::atomic<int> nState{StateNew};
-    std::atomic<int> exitCode{-1};    // the monitor thread's exit code
-    std::atomic<pid_t> watchedPid{0}; // process watched now, 0 between runs
-    int wakeFd = -1;                  // eventfd: wakes the thread's waits on a stop
-    bool stopping = false;            // a StopMonitor waits for this thread
+    std::atomic<int> nState{StateNew}; // 999 watching; 1 while its start fails (it is retried)
+    std::atomic<int> exitCode{-1};     // the monitor thread's exit code
+    std::atomic<pid_t> watchedPid{0};  // process watched now, 0 between runs
+    int wakeFd = -1;                   // eventfd: wakes the thread's waits on a stop
+    bool stopping = false;             // a StopMonitor waits for this thread
     QString programDir;
     RestartPolicy policy;
 };
@@ -92,6 +89,9 @@ public:
 private:
     int Monitor(MonitorEntry* e);
     MonitorEntry* findLocked(const QString& name) const;
+    // Ends the record's thread and removes the record; the lock is let go
+    // while waiting. Returns the thread's exit code.
+    int stopLocked(std::unique_lock<std::mutex>& g, MonitorEntry* e);
     static void release(std::unique_ptr<MonitorEntry>& e);
 
     mutable std::mutex lock;

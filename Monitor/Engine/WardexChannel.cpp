@@ -2,22 +2,22 @@
 
 #include "SingleInstance.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <limits>
 
 namespace WardexChannel {
 
-QString runtimeDir()
+QString runtimeDir(QString* why, bool create)
 {
     // The same folder that holds the single-instance lock.
-    return QFileInfo(SingleInstance(QLatin1String(kInstanceName)).lockFilePath()).path();
+    return SingleInstance::UserRuntimeDir(why, create);
 }
 
-QString socketPath()
+QString socketPath(QString* why, bool create)
 {
-    return runtimeDir() + QLatin1Char('/') + QLatin1String(kClassName);
+    const QString dir = runtimeDir(why, create);
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + QLatin1String(kClassName);
 }
 
 namespace {

@@ -29,9 +29,10 @@ struct Message
 };
 
 // Folder of the socket: the user's runtime folder, where the
-// single-instance lock lives too.
-QString runtimeDir();
-QString socketPath();
+// single-instance lock lives too. Empty, with the reason in *why, when that
+// folder is not safely ours.
+QString runtimeDir(QString* why = nullptr, bool create = false);
+QString socketPath(QString* why = nullptr, bool create = false);
 
 std::optional<Message> parse(const QString& line, QString* error = nullptr);
 QString format(const Message& m);

@@ -4,6 +4,7 @@
 #include "Wardex.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QString MonitorConfig::profilePath(const QString& programDir)
 {
@@ -38,32 +39,40 @@ bool MonitorConfig::sameList(const QStringList& a, const QStringList& b)
 MonitorConfig MonitorConfig::load(const QString& programDir)
 {
     MonitorConfig c;
-    const IniFile ini(profilePath(programDir));
+    const QString file = profilePath(programDir);
+    const IniFile ini(file);
     const QDir dir(programDir);
+    if (!QFileInfo::exists(file)) c.problems << QStringLiteral("%1 is missing: nothing to watch").arg(file);
 
     // A relative folder is taken from the program folder, never from
     // wherever the watchdog happened to be started.
     const QString path = ini.read(QStringLiteral("Base"), QStringLiteral("Path"), programDir);
-    c.Path = CutText(path.isEmpty() ? path : QDir::cleanPath(dir.absoluteFilePath(path)), kDirChars);
+    c.Path = path.isEmpty() ? path : QDir::cleanPath(dir.absoluteFilePath(path));
+    if (!c.Path.isEmpty() && !QFileInfo(c.Path).isDir())
+        c.problems << QStringLiteral(
+                          "[Base] Path %1 is not a folder: programs start in the watchdog's folder")
+                          .arg(c.Path);
 
     c.ShowDebugWindow =
         profileInt(ini.read(QStringLiteral("Debug"), QStringLiteral("ShowDebugWindow")),
                    ini.contains(QStringLiteral("Debug"), QStringLiteral("ShowDebugWindow")), 0) == 1;
     c.showICon = profileInt(ini.read(QStringLiteral("Base"), QStringLiteral("showICon")),
                             ini.contains(QStringLiteral("Base"), QStringLiteral("showICon")), 0);
-    c.PromptProcPath = CutText(ini.read(QStringLiteral("UPS"), QStringLiteral("PromptProcPath"),
-                                        QLatin1String(kDefaultPromptProcPath)),
-                               kDirChars);
+    // Command lines keep their quotes: a quoted program path with blanks in
+    // it is one word.
+    c.PromptProcPath = ini.readRaw(QStringLiteral("UPS"), QStringLiteral("PromptProcPath"),
+                                   QLatin1String(kDefaultPromptProcPath));
 
-    int used = 0;
-    for (const QString& key : ini.keys(QStringLiteral("Process"))) {
-        used += int(key.size()) + 1;
-        if (used > kKeyNameBuffer - 1) // the list's own final terminator
-            break;
-        c.ProcessList << CutText(ini.read(QStringLiteral("Process"), key), kNameChars);
+    const QStringList keys = ini.keys(QStringLiteral("Process"));
+    for (const QString& key : keys) {
+        const QString value = ini.readRaw(QStringLiteral("Process"), key);
+        if (value.isEmpty()) c.problems << QStringLiteral("[Process] %1 names no program").arg(key);
+        c.ProcessList << value;
     }
+    if (keys.isEmpty() && QFileInfo::exists(file))
+        c.problems << QStringLiteral("%1 lists no program in [Process]: nothing to watch").arg(file);
 
-    c.FullPath = CutText(ini.read(QStringLiteral("WatchDog"), QStringLiteral("FullPath")), kDirChars);
+    c.FullPath = ini.read(QStringLiteral("WatchDog"), QStringLiteral("FullPath"));
     c.WarningProcPath = ini.read(QStringLiteral("WatchDog"), QStringLiteral("WarningProcPath"),
                                  QLatin1String(kDefaultWarningProcPath));
     c.ShutdownCommand = ini.read(QStringLiteral("Base"), QStringLiteral("ShutdownCommand"));

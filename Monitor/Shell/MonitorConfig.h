@@ -3,11 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// Monitor.ini in the program folder, as the watchdog reads it. Nothing is
-// ever written to it.
+// Monitor.ini in the program folder, as the watchdog reads it. Values and
+// keys are read whole, however long. Nothing is ever written to it.
 struct MonitorConfig
 {
-    static constexpr int kKeyNameBuffer = 1024; // names of [Process] keys, terminators included
     static constexpr char kDefaultPromptProcPath[] = "C:\\WARDEX\\Monitor\\Message.exe";
     static constexpr char kDefaultWarningProcPath[] = "c:\\wardex\\sysupdate\\WardexWarning.exe";
 
@@ -19,6 +18,7 @@ struct MonitorConfig
     QString FullPath;            // [WatchDog] FullPath
     QString WarningProcPath;     // [WatchDog] WarningProcPath: the program of command 32797
     QString ShutdownCommand;     // [Base] ShutdownCommand: powers the machine off
+    QStringList problems;        // what the file lacks, for the log
 
     static QString profilePath(const QString& programDir);
     static MonitorConfig load(const QString& programDir);

@@ -1,5 +1,7 @@
 #include "WardexWindow.h"
 
+#include "WardexLog.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStyle>
@@ -78,9 +81,24 @@ WardexWindow::WardexWindow(const QString& programDir, QWidget* parent)
     m_tray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
     m_tray->setToolTip(QStringLiteral("进程监控"));
     m_tray->setContextMenu(m_fileMenu);
+
+    m_debugView = new QPlainTextEdit(this);
+    m_debugView->setWindowFlag(Qt::Window);
+    m_debugView->setWindowTitle(QStringLiteral("调试窗口"));
+    m_debugView->setReadOnly(true);
+    m_debugView->setMaximumBlockCount(2000); // the newest lines; standard error keeps them all
+    m_debugView->resize(720, 360);
+    // Lines come from the monitor threads too: handed to the UI thread.
+    WardexLog::setSink([view = m_debugView](const QString& line) {
+        QMetaObject::invokeMethod(
+            view, [view, line] { view->appendPlainText(line); }, Qt::QueuedConnection);
+    });
 }
 
-WardexWindow::~WardexWindow() = default;
+WardexWindow::~WardexWindow()
+{
+    WardexLog::setSink(nullptr);
+}
 
 QAction* WardexWindow::addCommand(QMenu* menu, const QString& caption, int id)
 {
@@ -147,23 +165,43 @@ bool WardexWindow::InitInstance()
     return true;
 }
 
+namespace {
+
+// Entries of a that b does not hold, regardless of case, in a's order.
+QStringList missingFrom(const QStringList& a, const QStringList& b)
+{
+    QStringList out;
+    for (const QString& x : a)
+        if (!b.contains(x, Qt::CaseInsensitive) && !out.contains(x, Qt::CaseInsensitive)) out << x;
+    return out;
+}
+
+} // namespace
+
 void WardexWindow::LoadConfig()
 {
     const QStringList old = m_cfg.ProcessList;
     m_cfg = MonitorConfig::load(m_programDir);
+    for (const QString& p : m_cfg.problems)
+        WardexLog::write(p);
     if (MonitorConfig::sameList(old, m_cfg.ProcessList)) return;
-    if (m_engine.GetCount() > 0) {
-        int code = -1;
-        for (const QString& name : old)
-            m_engine.StopMonitor(name, code);
-        startAll();
+    // While monitoring is stopped the list is only stored.
+    if (!m_monitoring) return;
+    // Only what changed: a kept entry keeps its monitor and its program.
+    int code = -1;
+    for (const QString& name : missingFrom(old, m_cfg.ProcessList)) {
+        m_engine.StopMonitor(name, code);
+        WardexLog::write(QStringLiteral("%1: no longer watched (left the list)").arg(name));
     }
+    for (const QString& name : missingFrom(m_cfg.ProcessList, old))
+        if (!name.isEmpty()) m_engine.StartMonitor(name, m_cfg.Path, true, kDefaultCreationFlags, 0, 0);
 }
 
 void WardexWindow::startAll()
 {
     for (const QString& name : m_cfg.ProcessList)
-        m_engine.StartMonitor(name, m_cfg.Path, true, kDefaultCreationFlags, 0, 0);
+        if (!name.isEmpty()) m_engine.StartMonitor(name, m_cfg.Path, true, kDefaultCreationFlags, 0, 0);
+    WardexLog::write(QStringLiteral("monitoring %1 program(s)").arg(m_engine.GetCount()));
 }
 
 void WardexWindow::stopAll()
@@ -171,14 +209,24 @@ void WardexWindow::stopAll()
     int code = -1;
     for (const QString& name : m_cfg.ProcessList)
         m_engine.StopMonitor(name, code);
+    WardexLog::write(QStringLiteral("monitoring stopped; the programs go on running"));
 }
 
 void WardexWindow::handle(const WardexChannel::Message& m)
 {
-    if (m.kind == WardexChannel::Message::CopyData)
+    if (m.kind == WardexChannel::Message::CopyData) {
         OnCopyData(m.value);
-    else
-        OnCommand(int(m.id), m.lParam);
+        return;
+    }
+    const int id = int(m.id);
+    if (id == IDM_ABOUT || id == IDM_EXIT || id == ID_SHUTDOWN) {
+        // These wait for someone at the screen: the sender has its answer
+        // once the command is taken, and the box follows.
+        QMetaObject::invokeMethod(
+            this, [this, id, lParam = m.lParam] { OnCommand(id, lParam); }, Qt::QueuedConnection);
+        return;
+    }
+    OnCommand(id, m.lParam);
 }
 
 bool WardexWindow::OnCommand(int wmId, qint64 lParam)
@@ -204,22 +252,31 @@ bool WardexWindow::OnCommand(int wmId, qint64 lParam)
         refreshDebugMenu();
         return true;
     case ID_SHOWDEBUG:
+        if (m_cfg.ShowDebugWindow) {
+            m_debugView->show();
+            m_debugView->raise();
+        }
+        return true;
     case ID_HIDEDEBUG:
-        return true; // the debug stream never opens
+        m_debugView->hide();
+        return true;
     case ID_CLOSEPROCESS:
         setStatus(QStringLiteral("正在执行关闭进程。需要一些钟时间，请稍后...\n"), true);
         for (const QString& name : m_cfg.ProcessList)
-            KillProcessByName(name, m_killGrace);
+            if (KillWatchedProcess(name, m_cfg.Path, m_programDir, m_killGrace))
+                WardexLog::write(QStringLiteral("%1: closed").arg(name));
         setStatus(QStringLiteral("执行关闭进程完毕。\n"), false);
         return true;
     case ID_STOPMONITOR:
         setStatus(QStringLiteral("正在执行停止监控。需要一些钟时间，请稍后...\n"), true);
         stopAll();
+        m_monitoring = false;
         m_actions.value(ID_STARTMONITOR)->setChecked(false);
         setStatus(QStringLiteral("执行停止监控完毕。\n"), false);
         return true;
     case ID_STARTMONITOR:
         setStatus(QStringLiteral("正在执行启动监控。需要一些钟时间，请稍后...\n"), true);
+        m_monitoring = true;
         startAll();
         m_actions.value(ID_STARTMONITOR)->setChecked(true);
         setStatus(QStringLiteral("执行启动监控完毕。\n"), false);
@@ -250,11 +307,16 @@ void WardexWindow::OnShutdown(qint64 lParam)
     const bool force = lParam == 1 || iRetVal == IDYES;
     if (iRetVal != IDYES && iRetVal != IDNO)
         return; // Cancel: nothing shuts down and monitoring stays stopped
-    if (ShutdownWindows(force, ShutdownCommand(m_cfg.ShutdownCommand)))
+    const QString command = ShutdownCommand(m_cfg.ShutdownCommand);
+    WardexLog::write(QStringLiteral("shutting the computer down%1: %2")
+                         .arg(force ? QStringLiteral(" (forced)") : QString(), command));
+    if (ShutdownWindows(force, command)) {
         QMetaObject::invokeMethod(
             this, [this] { OnCommand(IDM_EXIT, 1); }, Qt::QueuedConnection);
-    else
+    } else {
+        WardexLog::write(QStringLiteral("the shut-down was refused; closing the programs"));
         OnCommand(ID_CLOSEPROCESS, 0);
+    }
 }
 
 void WardexWindow::OnCopyData(quint64 nVal)

@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
 class QSystemTrayIcon;
 
 // The watchdog's one window, normally hidden: its menus, its tray icon and
@@ -82,6 +83,9 @@ public:
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* debugMenu() const { return m_debugMenu; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // The window that shows the log (commands 32772 and 32773).
+    QPlainTextEdit* debugWindow() const { return m_debugView; }
+    bool isMonitoring() const { return m_monitoring; }
     bool isDestroyed() const { return m_destroyed; }
 
 Q_SIGNALS:
@@ -110,6 +114,8 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_debugMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
+    QPlainTextEdit* m_debugView = nullptr;
+    bool m_monitoring = false; // set by 32776, cleared by 32775
     QHash<int, QAction*> m_actions;
     Asker m_asker;
     std::chrono::milliseconds m_promptCloseWait{500};

@@ -56,17 +56,35 @@ private Q_SLOTS:
         QCOMPARE(c.ProcessList, (QStringList{"b.exe", "a.exe", "c.exe"}));
     }
 
-    void lengthLimits()
+    void valuesAreReadWhole()
     {
-        const QString longValue(70, 'v');
+        // Far beyond the fixed buffers of old: a program path, its
+        // arguments and the folder are never cut.
+        const QString longValue = "/opt/" + QString(90, 'v') + "/qovTouchApp --table " + QString(40, '9');
         const QString longPath = "/" + QString(199, 'p');
         writeIni("[Base]\nPath=" + longPath + "\n[UPS]\nPromptProcPath=" + longPath +
                  "\n[WatchDog]\nFullPath=" + longPath + "\n[Process]\np1=" + longValue + "\n");
         const MonitorConfig c = MonitorConfig::load(dir());
-        QCOMPARE(c.ProcessList, QStringList{longValue.left(63)});
-        QCOMPARE(c.Path, longPath.left(127));
-        QCOMPARE(c.PromptProcPath, longPath.left(127));
-        QCOMPARE(c.FullPath, longPath.left(127));
+        QCOMPARE(c.ProcessList, QStringList{longValue});
+        QCOMPARE(c.Path, longPath);
+        QCOMPARE(c.PromptProcPath, longPath);
+        QCOMPARE(c.FullPath, longPath);
+    }
+
+    void commandLinesKeepTheirQuotes_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quoted program alone") << "\"/opt/my pos/收银\"";
+        QTest::newRow("quoted program and argument") << "\"/opt/my pos/app\" \"table 1\"";
+        QTest::newRow("plain") << "/opt/pos/app 1000";
+    }
+    void commandLinesKeepTheirQuotes()
+    {
+        QFETCH(QString, value);
+        writeIni("[UPS]\nPromptProcPath=" + value + "\n[Process]\np=  " + value + "  \n");
+        const MonitorConfig c = MonitorConfig::load(dir());
+        QCOMPARE(c.ProcessList, QStringList{value});
+        QCOMPARE(c.PromptProcPath, value);
     }
 
     void relativePathIsTakenFromProgramFolder()
@@ -75,20 +93,43 @@ private Q_SLOTS:
         QCOMPARE(MonitorConfig::load(dir()).Path, dir() + "/run");
     }
 
-    void keyNamesBeyondTheBufferAreNotRead()
+    void everyKeyIsRead()
     {
-        // 20 names of 99 characters: 100 each with the terminator, so nine
-        // fit in 1023 and the tenth would not.
+        // 20 names of 99 characters: far more than the 1,024 characters of
+        // key names the old reader kept.
         QString text = "[Process]\n";
         for (int i = 0; i < 20; ++i)
             text += QStringLiteral("%1=prog%2\n")
                         .arg(QString(97, 'k') + QStringLiteral("%1").arg(i, 2, 10, QChar('0')))
                         .arg(i);
         writeIni(text);
-        const QStringList list = MonitorConfig::load(dir()).ProcessList;
-        QCOMPARE(list.size(), 10);
-        QCOMPARE(list.first(), QStringLiteral("prog0"));
-        QCOMPARE(list.last(), QStringLiteral("prog9"));
+        const MonitorConfig c = MonitorConfig::load(dir());
+        QCOMPARE(c.ProcessList.size(), 20);
+        QCOMPARE(c.ProcessList.first(), QStringLiteral("prog0"));
+        QCOMPARE(c.ProcessList.last(), QStringLiteral("prog19"));
+        QVERIFY(c.problems.isEmpty());
+    }
+
+    void problemsAreNamed_data()
+    {
+        QTest::addColumn<QString>("text"); // "" for no file at all
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no file") << ""
+                                 << "Monitor.ini is missing";
+        QTest::newRow("no programs") << "[Base]\nshowICon=1\n"
+                                     << "lists no program";
+        QTest::newRow("entry without a program") << "[Process]\npos=\nkds=/bin/true\n"
+                                                 << "[Process] pos names no program";
+        QTest::newRow("work folder missing") << "[Base]\nPath=/nonexistent-wx\n[Process]\na=/bin/true\n"
+                                             << "/nonexistent-wx is not a folder";
+    }
+    void problemsAreNamed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        if (!text.isEmpty()) writeIni(text);
+        const QStringList problems = MonitorConfig::load(dir()).problems;
+        QVERIFY2(problems.join('\n').contains(problem), qPrintable(problems.join('\n')));
     }
 
     void emptyValuesStayInTheList()

@@ -92,13 +92,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("chars");
         QTest::addColumn<int>("kept");
-        QTest::newRow("63 stays whole") << QString(63, 'a') << kNameChars << 63;
-        QTest::newRow("64 cut to 63") << QString(64, 'a') << kNameChars << 63;
-        QTest::newRow("70 cut to 63") << QString(70, 'a') << kNameChars << 63;
-        QTest::newRow("folder 200 cut to 127") << QString(200, 'd') << kDirChars << 127;
+        QTest::newRow("63 stays whole") << QString(63, 'a') << 64 << 63;
+        QTest::newRow("64 cut to 63") << QString(64, 'a') << 64 << 63;
+        QTest::newRow("200 cut to 99") << QString(200, 'd') << 100 << 99;
         // A pair cut in half would leave an invalid character behind.
         QTest::newRow("surrogate pair at the cut")
-            << QString(62, 'a') + QString::fromUtf8("\xF0\x9F\x8D\x9C") + "b" << kNameChars << 62;
+            << QString(62, 'a') + QString::fromUtf8("\xF0\x9F\x8D\x9C") + "b" << 64 << 62;
     }
     void cutText()
     {
@@ -247,37 +246,120 @@ private Q_SLOTS:
         QCOMPARE(pidsOf(full(name)).size(), 1);
     }
 
-    void failedStartEndsMonitor_data()
+    void failedStartIsRetried_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("missing program") << "missing";
-        QTest::newRow("empty name") << "empty";
-        QTest::newRow("file that is not executable") << "plain";
-        QTest::newRow("a folder") << "folder";
+        QTest::addColumn<bool>("mended"); // the cause goes away while it is retried
+        QTest::newRow("missing program, then put in place") << "missing" << true;
+        QTest::newRow("no execute bit, then given one") << "plain" << true;
+        QTest::newRow("empty name") << "empty" << false;
+        QTest::newRow("a folder") << "folder" << false;
     }
-    void failedStartEndsMonitor()
+    void failedStartIsRetried()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, mended);
         QString name;
-        if (kind == "missing")
-            name = "./wx-no-such-program";
-        else if (kind == "plain") {
-            QVERIFY(writeText(full("wxplain"), "data"));
+        const QString script = full("wxplain");
+        if (kind == "missing") {
+            name = "./wx-arrives-later";
+        } else if (kind == "plain") {
+            QVERIFY(writeText(script, "#!/bin/sh\nexec " + full(tool(idleProgram())) + "\n"));
+            QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             name = "./wxplain";
         } else if (kind == "folder") {
             QVERIFY(QDir(dir()).mkdir("wxfolder"));
             name = "./wxfolder";
         }
+        auto tries = std::make_shared<std::atomic<int>>(0);
+        RestartPolicy p;
+        p.delay = [tries](int) {
+            ++*tries;
+            return milliseconds(5);
+        };
         Wardex w;
         w.setProgramDir(dir());
+        w.setRestartPolicy(p);
         QVERIFY(w.StartMonitor(name, dir()));
         QTRY_COMPARE(w.GetState(name), int(StateFailed));
-        QCOMPARE(w.GetCount(), 1); // a failed record stays until stopped or replaced
+        QTRY_VERIFY(tries->load() >= 3); // not given up
+        QCOMPARE(w.GetCount(), 1);
+        if (mended) {
+            if (kind == "missing") {
+                const QString idle = tool(idleProgram());
+                QVERIFY(QFile::rename(full(idle), full("wx-arrives-later")));
+                m_tools << full("wx-arrives-later");
+            } else {
+                QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                m_tools << full("wxplain");
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(w.GetState(name), int(StateRunning), 5000);
+            QTRY_VERIFY(w.GetWatchedPid(name) != 0);
+        }
         int code = -2;
         QVERIFY(w.StopMonitor(name, code));
-        QCOMPARE(code, 1);
+        QCOMPARE(code, mended ? 0 : 1);
         QCOMPARE(w.GetState(name), kNoRecord);
         QCOMPARE(w.GetCount(), 0);
+    }
+
+    void runningCopyIsRecognised_data()
+    {
+        QTest::addColumn<QString>("entry"); // %1 is the program's file name, %2 the folder
+        QTest::newRow("bare name") << "%1";
+        QTest::newRow("bare name with arguments") << "%1 1000";
+        QTest::newRow("folder") << "%2/%1";
+        QTest::newRow("folder and arguments") << "%2/%1 --table 12";
+        QTest::newRow("relative to the work folder") << "./%1 7";
+        QTest::newRow("quoted folder") << "\"%2/%1\" 1";
+    }
+    void runningCopyIsRecognised()
+    {
+        QFETCH(QString, entry);
+        const QString name = tool(idleProgram());
+        const QString line = QString(entry).replace("%1", name).replace("%2", dir());
+        // Started by hand, with other arguments than the entry's.
+        qint64 byHand = 0;
+        QVERIFY(QProcess::startDetached(full(name), {"by-hand"}, "/", &byHand));
+        QTRY_VERIFY(isAlive(pid_t(byHand)));
+
+        Wardex w;
+        w.setProgramDir(dir());
+        QVERIFY(w.StartMonitor(line, dir()));
+        QTRY_COMPARE(w.GetWatchedPid(line), pid_t(byHand));
+        QCOMPARE(pidsOf(full(name)), QList<pid_t>{pid_t(byHand)}); // not started twice
+        // Stopping and watching again, as a stop then a start of monitoring does.
+        int code = -2;
+        QVERIFY(w.StopMonitor(line, code));
+        QVERIFY(w.StartMonitor(line, dir()));
+        QTRY_COMPARE(w.GetWatchedPid(line), pid_t(byHand));
+        QCOMPARE(pidsOf(full(name)), QList<pid_t>{pid_t(byHand)});
+        // And "close the programs" finds it the same way.
+        QVERIFY(KillWatchedProcess(line, dir(), dir(), milliseconds(2000)));
+        QTRY_VERIFY(!isAlive(pid_t(byHand)));
+    }
+
+    void stopsAddNoThreads()
+    {
+        const auto threads = [] {
+            return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        const QString line = tool(idleProgram()) + " 5";
+        Wardex w;
+        w.setProgramDir(dir());
+        QVERIFY(w.StartMonitor(line, dir()));
+        QTRY_VERIFY(w.GetWatchedPid(line) != 0);
+        int code = -2;
+        QVERIFY(w.StopMonitor(line, code));
+        const qsizetype base = threads();
+        for (int i = 0; i < 15; ++i) {
+            QVERIFY(w.StartMonitor(line, dir()));
+            QTRY_VERIFY(w.GetWatchedPid(line) != 0);
+            QVERIFY(w.StopMonitor(line, code));
+        }
+        QCOMPARE(pidsOf(full(line.section(' ', 0, 0))).size(), 1);
+        QVERIFY2(threads() <= base,
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threads()).arg(base)));
     }
 
     void startStopRules()
@@ -308,16 +390,24 @@ private Q_SLOTS:
         QCOMPARE(w.GetCount(), 1);
     }
 
-    void longNameIsCut()
+    void longProgramPathStarts()
     {
+        // A path far beyond the 63 characters of old, arguments included.
+        const QString sub = QString(80, 'f');
+        QVERIFY(QDir(dir()).mkdir(sub));
+        const QString name = tool(idleProgram());
+        QVERIFY(QFile::rename(full(name), full(sub + "/" + name)));
+        m_tools << full(sub + "/" + name);
+        const QString line = full(sub + "/" + name) + " " + QString(30, '7');
+        QVERIFY(line.size() > 120);
         Wardex w;
         w.setProgramDir(dir());
-        const QString name = "./wx-" + QString(70 - 5, 'n');
-        QVERIFY(w.StartMonitor(name, dir()));
-        QTRY_COMPARE(w.GetState(name.left(63)), int(StateFailed));
-        int code = -2;
-        QVERIFY(w.StopMonitor(name, code)); // the stop cuts the same way
-        QCOMPARE(code, 1);
+        QVERIFY(w.StartMonitor(line, dir()));
+        QTRY_VERIFY(w.GetWatchedPid(line) != 0);
+        QCOMPARE(w.GetState(line), int(StateRunning));
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(w.GetWatchedPid(line)));
+        QVERIFY(cmd.open(QIODevice::ReadOnly));
+        QVERIFY(cmd.readAll().endsWith(QString(30, '7').toUtf8() + '\0')); // the argument whole
     }
 
     void workingFolder_data()
@@ -336,7 +426,6 @@ private Q_SLOTS:
         QVERIFY(QDir(dir()).mkdir("wd"));
         const QString sh = tool("sh");
         const QString name = sh + " -c \"pwd>p;while :;do sleep 1;done\"";
-        QVERIFY(name.size() < kNameChars);
         const QString cwd = QDir::currentPath();
         Wardex w;
         w.setProgramDir(dir());

@@ -8,10 +8,13 @@
 #include <QAction>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
+
+#include <sys/socket.h>
 
 using namespace WardexTestKit;
 using std::chrono::milliseconds;
@@ -210,6 +213,107 @@ private Q_SLOTS:
         }
     }
 
+    void reloadsTouchOnlyWhatChanged()
+    {
+        // Entries with arguments, which a new monitor once failed to
+        // recognise as running.
+        const QString a = m_a + " 1", b = m_b + " 2", c = m_c + " 3";
+        writeIni({a, b});
+        startWatchdog();
+        QTRY_VERIFY_WITH_TIMEOUT(allWatched({a, b}), 5000);
+        const pid_t keptPid = watched(a);
+        const auto threads = [] {
+            return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype before = threads();
+        for (int i = 0; i < 12; ++i) {
+            const QStringList next = i % 2 == 0 ? QStringList{a, c} : QStringList{a, b};
+            writeIni(next);
+            QVERIFY(m_w->OnCommand(WardexWindow::ID_RELOAD));
+            QTRY_VERIFY_WITH_TIMEOUT(allWatched(next), 5000);
+            QCOMPARE(m_w->engine().GetCount(), 2); // a monitor whose entry left is gone
+        }
+        QCOMPARE(watched(a), keptPid); // the kept entry was never touched
+        // Each program once: one left the list while running and came back.
+        for (const QString& p : {m_a, m_b, m_c})
+            QCOMPARE(pidsOf(full(p)).size(), 1);
+        QVERIFY2(threads() <= before + 2,
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threads()).arg(before)));
+    }
+
+    void reloadAfterTheFileArrives()
+    {
+        // Started without Monitor.ini: nothing to watch, and the problem is
+        // in the log.
+        startWatchdog();
+        QCOMPARE(m_w->engine().GetCount(), 0);
+        QTRY_VERIFY(m_w->debugWindow()->toPlainText().contains("Monitor.ini is missing"));
+        writeIni({m_a, m_b});
+        QCOMPARE(send({"command", "32787"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allWatched({m_a, m_b}), 5000);
+    }
+
+    void commandLines_data()
+    {
+        QTest::addColumn<QString>("folder"); // under the test folder, "" for the test folder
+        QTest::addColumn<QString>("entry");  // %1 is the program's full path
+        QTest::newRow("folder and arguments") << ""
+                                              << "%1 1000";
+        QTest::newRow("quoted, blanks and Chinese") << "my pos 收银"
+                                                    << "\"%1\"";
+        QTest::newRow("quoted with an argument") << "my pos 收银"
+                                                 << "\"%1\" --table 8";
+        QTest::newRow("path of 140 characters") << QString(120, 'L') << "%1 1";
+    }
+    void commandLines()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, entry);
+        QString program = full(m_a);
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir(dir()).mkdir(folder));
+            program = full(folder + "/" + m_a);
+            QVERIFY(QFile::rename(full(m_a), program));
+            m_tools << program;
+        }
+        const QString line = QString(entry).replace("%1", program);
+        writeIni({line});
+        startWatchdog();
+        QTRY_VERIFY_WITH_TIMEOUT(allWatched({line}), 5000);
+        const pid_t first = watched(line);
+        QCOMPARE(pidsOf(program), QList<pid_t>{first});
+        // Stop and start monitoring: the running copy is watched, not doubled.
+        QCOMPARE(send({"command", "32775"}), 0);
+        QCOMPARE(send({"command", "32776"}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(watched(line), first, 5000);
+        QCOMPARE(pidsOf(program), QList<pid_t>{first});
+        // "Close the programs" ends it; monitoring starts it again, once.
+        QCOMPARE(send({"command", "32774"}), 0);
+        QVERIFY(!isAlive(first));
+        QTRY_VERIFY_WITH_TIMEOUT(watched(line) != 0 && watched(line) != first, 5000);
+        QCOMPARE(pidsOf(program).size(), 1);
+    }
+
+    void debugWindowShowsTheLog()
+    {
+        writeIni({m_a, "./wx-not-there"}, {{"Debug/ShowDebugWindow", "1"}});
+        startWatchdog();
+        QTRY_VERIFY_WITH_TIMEOUT(allWatched({m_a}), 5000);
+        const pid_t a = watched(m_a);
+        ::kill(a, SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(watched(m_a) != 0 && watched(m_a) != a, 5000);
+        QVERIFY(m_w->OnCommand(WardexWindow::ID_SHOWDEBUG));
+        QVERIFY(m_w->debugWindow()->isVisible());
+        const auto log = [this] { return m_w->debugWindow()->toPlainText(); };
+        QTRY_VERIFY2(log().contains(m_a + ": started (pid "), qPrintable(log()));
+        QTRY_VERIFY2(log().contains(m_a + ": restarted (pid "), qPrintable(log()));
+        QTRY_VERIFY2(log().contains(QStringLiteral("pid %1 ended (signal 9)").arg(a)), qPrintable(log()));
+        QTRY_VERIFY2(log().contains("./wx-not-there: cannot be started: No such file or directory"),
+                     qPrintable(log()));
+        QVERIFY(m_w->OnCommand(WardexWindow::ID_HIDEDEBUG));
+        QVERIFY(!m_w->debugWindow()->isVisible());
+    }
+
     void stopMonitoringLeavesProgramsRunning()
     {
         writeIni({m_a, m_b});
@@ -277,7 +381,9 @@ private Q_SLOTS:
         m_answers[Q::Exit] = WardexWindow::IDCANCEL;
 
         QCOMPARE(send({"command", "32777", QString::number(lParam)}), 0);
-        QCOMPARE(readAllText(full("marker")).trimmed(), ran);
+        // Answered before the question: the rest follows.
+        QTRY_VERIFY(m_asked.contains(Q::Shutdown));
+        QTRY_COMPARE(readAllText(full("marker")).trimmed(), ran);
         QCOMPARE(m_asked.contains(Q::ForcedShutdown), showDebug == 1);
         QCOMPARE(m_w->engine().GetCount(), 0); // monitoring stops first, in every case
         QCOMPARE(isAlive(a), !closed);
@@ -297,6 +403,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(allWatched({m_a}), 5000);
         m_answers[Q::Shutdown] = WardexWindow::IDCANCEL;
         QCOMPARE(send({"command", "32777", "1"}), 0);
+        QTRY_VERIFY(m_asked.contains(Q::Shutdown));
         QVERIFY(!QFile::exists(full("marker")));
         QCOMPARE(m_w->engine().GetCount(), 1);
         QVERIFY(m_w->action(WardexWindow::ID_STARTMONITOR)->isChecked());
@@ -330,6 +437,7 @@ private Q_SLOTS:
         QSignalSpy finished(m_w.get(), &WardexWindow::finished);
         m_answers[Q::Exit] = answer;
         QCOMPARE(send({"command", "105"}), 0);
+        QTRY_VERIFY(m_asked.contains(Q::Exit));
         const bool ends = answer == WardexWindow::IDOK;
         QCOMPARE(finished.size(), ends ? 1 : 0);
         QCOMPARE(m_w->engine().GetCount(), ends ? 0 : 2);
@@ -427,6 +535,63 @@ private Q_SLOTS:
         QVERIFY(both[0].startsWith("ERR "));
         QCOMPARE(both[1], QStringLiteral("0"));
         QCOMPARE(m_w->engine().GetCount(), 0);
+    }
+
+    void overLongLineIsDropped()
+    {
+        writeIni({m_a});
+        startWatchdog();
+        QTRY_VERIFY_WITH_TIMEOUT(allWatched({m_a}), 5000);
+        // Blanks and then a command: only the line end ends the long line,
+        // so its tail never runs.
+        const QByteArray line = QByteArray(1500, ' ') + "COMMAND 32775\nCOMMAND 32787\n";
+        const QStringList replies = sendRaw(line, 2).split('\n');
+        QCOMPARE(replies, (QStringList{"ERR request line too long", "0"}));
+        QCOMPARE(m_w->engine().GetCount(), 1);
+        QVERIFY(m_w->action(WardexWindow::ID_STARTMONITOR)->isChecked());
+    }
+
+    void requestThenHalfClose_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("with its line end") << QByteArray("COMMAND 32775\n");
+        QTest::newRow("without a line end") << QByteArray("COMMAND 32775");
+    }
+    void requestThenHalfClose()
+    {
+        QFETCH(QByteArray, request);
+        writeIni({m_a});
+        startWatchdog();
+        QTRY_VERIFY_WITH_TIMEOUT(allWatched({m_a}), 5000);
+        QLocalSocket s;
+        s.connectToServer(socket());
+        QVERIFY(s.waitForConnected(5000));
+        QCOMPARE(::send(int(s.socketDescriptor()), request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+                 ssize_t(request.size()));
+        QCOMPARE(::shutdown(int(s.socketDescriptor()), SHUT_WR), 0);
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT((reply += s.readAll()).contains('\n'), 5000);
+        QCOMPARE(reply, QByteArray("0\n"));
+        QCOMPARE(m_w->engine().GetCount(), 0);
+    }
+
+    void idleAndSurplusConnectionsAreClosed()
+    {
+        writeIni({m_a});
+        startWatchdog();
+        m_server->setIdleTimeout(milliseconds(150));
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < CommandServer::kMaxConnections + 10; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(socket());
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        // Never more than the cap at once; the rest are told and closed.
+        QTRY_VERIFY(m_server->connectionCount() == CommandServer::kMaxConnections);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->connectionCount() == 0, 5000);
+        for (auto& s : idle)
+            QTRY_COMPARE(s->state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(send({"command", "32787"}), 0); // still listening
     }
 
     void senderRefusesBadArguments()
