@@ -48,6 +48,24 @@ bool beginTransaction(QSqlDatabase& db, QString* error)
     return false;
 }
 
+bool beginSnapshotTransaction(QSqlDatabase& db)
+{
+    if (!db.transaction()) return false;
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"))) return true;
+    db.rollback();
+    return false;
+}
+
+bool planEachExecution(QSqlDatabase& db, bool on)
+{
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    return q.exec(on ? QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan")
+                     : QStringLiteral("SET LOCAL plan_cache_mode = auto"));
+}
+
 bool prepareConnection(const QSqlDatabase& db, QString* error)
 {
     if (engineOf(db) != Engine::SQLite) return true;

@@ -23,6 +23,7 @@
 
 #include "CBusiness.h"
 #include "CDictSystem.h"
+#include "CMemberSystem.h"
 #include "CUserRights.h"
 #include "CWorkStation.h"
 
@@ -287,8 +288,8 @@ void SetClockFromServer()
     SystemClock::instance().setServerOffsetMs(offset);
 }
 
-// The data-dictionary and auxiliary systems only take the connection; the
-// member library joins here (gMemberSystem) when it is built.
+// The data-dictionary, auxiliary and member systems only take the
+// connection.
 static void createSystemObjects()
 {
     delete gDictSystem;
@@ -297,6 +298,9 @@ static void createSystemObjects()
     delete gAuxSystem;
     gAuxSystem = new CAuxSystem;
     gAuxSystem->SetConnection(gConnection);
+    delete gMemberSystem;
+    gMemberSystem = new CMemberSystem;
+    gMemberSystem->SetConnection(gConnection);
 }
 
 // The user-rights object: the connection, no folder, language 0.
