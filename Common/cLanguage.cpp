@@ -19,8 +19,10 @@ cLanguage::cLanguage(QString appExeName, QString programDir, Escaping escaping)
     m_exeName = AppExeName;
 }
 
-QString cLanguage::extensionFor(int number)
+QString cLanguage::extensionFor(int number, bool bareOutsideRange)
 {
+    if (bareOutsideRange && (number < 0 || number > 3))
+        return QString();
     switch (number) {
     case 1:
         return QStringLiteral(".gb");
@@ -36,7 +38,7 @@ QString cLanguage::extensionFor(int number)
 void cLanguage::setLanguage(int number)
 {
     m_language = number;
-    m_path = QDir(m_dir).filePath(QStringLiteral("Languages/") + m_exeName + extensionFor(number));
+    m_path = QDir(m_dir).filePath(QStringLiteral("Languages/") + m_exeName + extensionFor(number, m_bareOutsideRange));
     m_doc = QDomDocument();
     m_missing.clear();
     QFile f(m_path);

@@ -38,7 +38,11 @@ public:
 
     // The file that a language number selects.
     QString filePath() const { return m_path; }
-    static QString extensionFor(int number);
+    // bareOutsideRange: the back office's naming, where a number outside
+    // 0-3 names the file without an extension.
+    static QString extensionFor(int number, bool bareOutsideRange = false);
+    // Switches to the back office's naming (before setLanguage).
+    void setBareOutsideRange(bool on) { m_bareOutsideRange = on; }
 
     QString programDir() const { return m_dir; }
     // The program's own name, which loaders put back into AppExeName.
@@ -48,6 +52,7 @@ private:
     QDomElement child(QDomNode parent, const QString& name);
 
     int m_language = 0;
+    bool m_bareOutsideRange = false;
     QString m_exeName;
     QString m_dir;
     QString m_path;

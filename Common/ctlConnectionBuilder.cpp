@@ -2,7 +2,14 @@
 
 #include "AppPath.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSqlError>
+#include <QUuid>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -193,4 +200,98 @@ void ctlConnectionBuilder::cmdConnect_Click()
     QString error;
     const bool ok = TestConnection(&error);
     Q_EMIT Tested(ok, error);
+}
+
+QString ctlConnectionBuilder::getConnectionString() const
+{
+    const ConnectionValues v = Values();
+    const bool server = ProviderIndex() == 1;
+    const QString user = server ? v.UserID : QString();
+    QString s = QStringLiteral("Provider=%1;Data Source=%2;").arg(v.Provider, v.DataSource);
+    if (server) s += QStringLiteral("Initial Catalog=%1;").arg(v.InitialCatalog);
+    s += QStringLiteral("Persist Security Info=%1;User ID=%2")
+             .arg(user.trimmed().isEmpty() ? QStringLiteral("False") : QStringLiteral("True"), user);
+    return s;
+}
+
+bool ctlConnectionBuilder::ConnectDB(QSqlDatabase& vConnection)
+{
+    const ConnectionValues v = Values();
+    const QString name = QStringLiteral("ctlConnectionBuilder_") + QUuid::createUuid().toString(QUuid::Id128);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(DriverOfProvider(v.Provider), name);
+        ApplyConnectionValues(db, v);
+        if (db.open()) {
+            vConnection = db;
+            return true;
+        }
+        error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("数据库连接失败：") + error,
+                    QMessageBox::Ok, window());
+    box.setObjectName(QStringLiteral("MsgBox"));
+    box.button(QMessageBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+    box.exec();
+    return false;
+}
+
+namespace {
+
+const char* const kPageSections[2] = {"_QSQLITE", "_QPSQL"};
+
+QString programTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+} // namespace
+
+void ctlConnectionBuilder::LoadSetting(const QString& sKey)
+{
+    if (sKey.isEmpty()) return;
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrine"), programTitle());
+    auto get = [&](const QString& section, const char* key) {
+        return s.value(section + QLatin1Char('/') + QLatin1String(key)).toString();
+    };
+    const QString server = sKey + QLatin1String(kPageSections[1]);
+    const QString file = sKey + QLatin1String(kPageSections[0]);
+    txtDataSource[1]->setText(get(server, "Data Source"));
+    txtInitialCatalog->setText(get(server, "Initial Catalog"));
+    txtUserID->setText(get(server, "User ID"));
+    txtPassword->setText(get(server, "Password"));
+    txtDataSource[0]->setText(get(file, "Data Source"));
+    setProviderIndex(EngineOfProvider(get(sKey, "Provider").isEmpty() ? QStringLiteral("QSQLITE")
+                                                                      : get(sKey, "Provider")) ==
+                             DbEngine::PostgreSQL
+                         ? 1
+                         : 0);
+}
+
+bool ctlConnectionBuilder::SaveSetting(const QString& sKey)
+{
+    if (sKey.isEmpty()) return true;
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrine"), programTitle());
+    auto put = [&](const QString& section, const char* key, const QString& value) {
+        s.setValue(section + QLatin1Char('/') + QLatin1String(key), value);
+    };
+    auto persist = [](const QString& user) {
+        return user.trimmed().isEmpty() ? QStringLiteral("False") : QStringLiteral("True");
+    };
+    put(sKey, "Provider", ProviderIndex() == 1 ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
+    const QString server = sKey + QLatin1String(kPageSections[1]);
+    put(server, "Provider", QStringLiteral("QPSQL"));
+    put(server, "Data Source", txtDataSource[1]->text());
+    put(server, "Initial Catalog", txtInitialCatalog->text());
+    put(server, "Persist Security Info", persist(txtUserID->text()));
+    put(server, "User ID", txtUserID->text());
+    put(server, "Password", txtPassword->text());
+    const QString file = sKey + QLatin1String(kPageSections[0]);
+    put(file, "Provider", QStringLiteral("QSQLITE"));
+    put(file, "Data Source", txtDataSource[0]->text());
+    put(file, "Persist Security Info", QStringLiteral("False"));
+    s.sync();
+    QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    return s.status() == QSettings::NoError;
 }

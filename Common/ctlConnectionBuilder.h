@@ -49,6 +49,20 @@ public:
     // Title and file type text of the file dialog of cmdOpen.
     void setBrowseTexts(const QString& title, const QString& filterText);
 
+    // What the chosen page describes, in the form of a connection string
+    // for messages and logs; it never holds the password.
+    QString getConnectionString() const;
+    // Opens a new connection with Values() and hands it back in
+    // vConnection; on failure says why ("数据库连接失败：" and the driver's
+    // reason), leaves vConnection as it was and answers false.
+    bool ConnectDB(QSqlDatabase& vConnection);
+    // The fields of both pages and the chosen page, kept in the per-user
+    // store of the program (its title) under section sKey, and sKey_QPSQL
+    // and sKey_QSQLITE for the pages. An empty sKey does nothing. The store
+    // holds the server password: its file is kept readable by its owner.
+    void LoadSetting(const QString& sKey);
+    bool SaveSetting(const QString& sKey);
+
     QRadioButton* optProvider[2] = {};
     QFrame* fraDB[2] = {};
     QLabel* lblCaption[8] = {};

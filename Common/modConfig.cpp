@@ -95,6 +95,16 @@ bool openFromGlobals()
 
 } // namespace
 
+void SetConnectionGlobals(const ConnectionValues& v)
+{
+    gProvider = v.Provider;
+    gDataSource = v.DataSource;
+    gDBUserID = v.UserID;
+    gDBPassword = v.Password;
+    gInitialCatalog = v.InitialCatalog;
+    gPersistSecurityInfo = v.UserID.trimmed().isEmpty() ? QStringLiteral("False") : QStringLiteral("True");
+}
+
 ConnectionValues ConnectionValuesFromGlobals()
 {
     return {gProvider, gDataSource, gInitialCatalog, gDBUserID, gDBPassword};

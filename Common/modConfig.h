@@ -52,6 +52,9 @@ struct ConnectionValues
     QString Password;
 };
 ConnectionValues ConnectionValuesFromGlobals();
+// The values become the connection globals; PersistSecurityInfo follows
+// the user name ("False" when it is blank).
+void SetConnectionGlobals(const ConnectionValues& v);
 // The driver name of the values' engine ("QSQLITE" or "QPSQL").
 QString DriverOfProvider(const QString& provider);
 // Sets the values on a connection of the engine's driver, field by field

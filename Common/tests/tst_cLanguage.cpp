@@ -106,19 +106,26 @@ void tst_cLanguage::languageNumberPicksTheFile_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("ext");
-    QTest::newRow("0 stored default") << 0 << ".xml";
-    QTest::newRow("1 simplified") << 1 << ".gb";
-    QTest::newRow("2 traditional") << 2 << ".big";
-    QTest::newRow("3 English") << 3 << ".eng";
-    QTest::newRow("4 other") << 4 << ".xml";
-    QTest::newRow("-1 other") << -1 << ".xml";
+    QTest::addColumn<QString>("backOfficeExt");
+    QTest::newRow("0 stored default") << 0 << ".xml" << ".xml";
+    QTest::newRow("1 simplified") << 1 << ".gb" << ".gb";
+    QTest::newRow("2 traditional") << 2 << ".big" << ".big";
+    QTest::newRow("3 English") << 3 << ".eng" << ".eng";
+    QTest::newRow("4 other") << 4 << ".xml" << "";
+    QTest::newRow("-1 other") << -1 << ".xml" << "";
 }
 
 void tst_cLanguage::languageNumberPicksTheFile()
 {
     QFETCH(int, number);
     QFETCH(QString, ext);
+    QFETCH(QString, backOfficeExt);
     QCOMPARE(cLanguage::extensionFor(number), ext);
+    QCOMPARE(cLanguage::extensionFor(number, true), backOfficeExt);
+    cLanguage backOffice("qovMainApp", m_dir->path());
+    backOffice.setBareOutsideRange(true);
+    backOffice.setLanguage(number);
+    QCOMPARE(backOffice.filePath(), QDir(m_dir->path()).filePath("Languages/qovMainApp" + backOfficeExt));
     for (const QString& e : {".xml", ".gb", ".big", ".eng"})
         writeFile(e, doc("<Msg_Which Default=\"" + e.toUtf8() + "\"/>"));
     // A folder written with a trailing separator gives no doubled one.

@@ -123,21 +123,11 @@ void frmSetting::cmdOK_Click()
     }
     const ConnectionValues before = ConnectionValuesFromGlobals();
     const QString persistBefore = gPersistSecurityInfo;
-    const ConnectionValues v = Builder->Values();
-    gProvider = v.Provider;
-    gDataSource = v.DataSource;
-    gDBUserID = v.UserID;
-    gDBPassword = v.Password;
-    gInitialCatalog = v.InitialCatalog;
-    gPersistSecurityInfo = v.UserID.trimmed().isEmpty() ? QStringLiteral("False") : QStringLiteral("True");
+    SetConnectionGlobals(Builder->Values());
     if (!SaveConfig()) {
         // A set-up that could not be stored is no success: the globals go
         // back, so the program does not run on values the next start loses.
-        gProvider = before.Provider;
-        gDataSource = before.DataSource;
-        gDBUserID = before.UserID;
-        gDBPassword = before.Password;
-        gInitialCatalog = before.InitialCatalog;
+        SetConnectionGlobals(before);
         gPersistSecurityInfo = persistBefore;
         frmAlert::ShowMe(text("Msg_Fault", QStringLiteral("数据库连接失败！")) + QLatin1Char('\r') +
                              text("Msg_NotSaved", QStringLiteral("配置文件无法保存:")) + MainIniPath(),

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QMdiArea;
+class QWidget;
+
+// Where the main window opens what other parts of the suite provide.
+
+// The front-of-house settings dialog frm_sm_Setting (modal). Until that
+// dialog is part of the back office this says so.
+void ShowFrontOfHouseSettings(QWidget* parent);
+// The background pictures dialog frmBackground (modal); it repaints the
+// main window itself through SetBackground(True).
+void ShowBackgroundSettings(QWidget* parent);
+
+// The help file, opened in the desktop's viewer; a message with its path
+// when it is missing.
+void ShowHelp(QWidget* form);
+// Opens a web address; failures are silent.
+void OpenAddress(const QString& address);

@@ -1,0 +1,15 @@
+#include "modMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrine"));
+    QCoreApplication::setApplicationName(QStringLiteral("qovMainApp"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QOV_VERSION));
+    // The program lives on in its windows once the login has shown the main
+    // window; it ends with the last of them.
+    if (Main() != MainResult::Running) return 0;
+    return app.exec();
+}
