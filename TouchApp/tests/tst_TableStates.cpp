@@ -262,7 +262,7 @@ private Q_SLOTS:
         const QString a01 = openBill("A01"), a01b = openBill("A01", 1), b01 = openBill("B01");
         QVERIFY(!a01.isEmpty() && !a01b.isEmpty() && !b01.isEmpty());
         bool ok = false;
-        gBusiness->BillOps().PreCheckOut(b01, ok);
+        gBusiness->BillOps().PreCheckOut(b01, CBillOps::PreCheck::Check, ok);
         QVERIFY2(ok, qPrintable(gBusiness->BillOps().LastError()));
         m_form->ShowMe();
 
@@ -567,7 +567,7 @@ private Q_SLOTS:
         openBill("A01", 1);
         const QString b = openBill("B02");
         bool ok = false;
-        gBusiness->BillOps().PreCheckOut(b, ok);
+        gBusiness->BillOps().PreCheckOut(b, CBillOps::PreCheck::Check, ok);
         m_form->ShowMe();
         m_form->grab().save(
             QString("%1/frmTableStates_%2x%3.png").arg(dir).arg(screen.width()).arg(screen.height()));
