@@ -11,10 +11,10 @@ namespace {
 
 // "10101=100;30101=50@AC1;40101=100x0.9": subject = amount [@ account]
 // [x the subject's rate, as the checkout form copies it] per line.
-std::shared_ptr<cPayments> payments(const QString& spec)
+std::shared_ptr<cPayments> payments(const QString& lines)
 {
     auto list = std::make_shared<cPayments>();
-    for (const QString& line : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& line : lines.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char('='));
         const QStringList rate = parts.value(1).split(QLatin1Char('x'));
         const QStringList amount = rate.value(0).split(QLatin1Char('@'));
