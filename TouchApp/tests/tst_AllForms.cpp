@@ -8,6 +8,14 @@
 #include "frmManagement.h"
 #include "frmMsgForm.h"
 #include "frmSetting.h"
+#include "frmOpenTable.h"
+#include "frmEnterTable.h"
+#include "frmMergeTable.h"
+#include "frmTransferMenu.h"
+#include "frmMenuAmount.h"
+#include "frmSentAmount.h"
+#include "frmServiceRate.h"
+#include "frmPersonAmount.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -24,6 +32,14 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmCheckUser", [] { return new frmCheckUser; }, {"lblBack", "picInput"}},
         {"frmManagement", [] { return new frmManagement; }},
         {"frmSetting", [] { return new frmSetting; }},
+        {"frmOpenTable", [] { return new frmOpenTable; }, {"lblBack", "picInput"}},
+        {"frmEnterTable", [] { return new frmEnterTable; }, {"lblBack", "picInput"}},
+        {"frmMergeTable", [] { return new frmMergeTable; }, {"lblBack", "picInput"}},
+        {"frmTransferMenu", [] { return new frmTransferMenu; }, {"lblBack", "picInput"}},
+        {"frmMenuAmount", [] { return new frmMenuAmount; }, {"lblBack", "picInput"}},
+        {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
+        {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
+        {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;
