@@ -53,6 +53,8 @@ std::optional<Currency> Currency::parse(const QString& text, Rounding mode)
     int digits = 0;
     bool point = false;
     bool lastWasComma = false;
+    int groupDigits = 0; // digits since the last comma (or the start)
+    bool grouped = false;
     bool sticky = false;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
@@ -68,19 +70,26 @@ std::optional<Currency> Currency::parse(const QString& text, Rounding mode)
             } else {
                 whole = whole * 10 + d;
                 if (whole > __int128(std::numeric_limits<qint64>::max())) return std::nullopt;
+                ++groupDigits;
+                if (grouped && groupDigits > 3) return std::nullopt;
             }
             ++digits;
             lastWasComma = false;
         } else if (c == '.' && !point) {
-            if (lastWasComma) return std::nullopt;
+            if (lastWasComma || (grouped && groupDigits != 3)) return std::nullopt;
             point = true;
         } else if (c == ',' && !point && digits > 0 && !lastWasComma) {
-            lastWasComma = true; // thousands separator
+            // A thousands separator: the group before it has one to three
+            // digits (the first) or exactly three.
+            if (groupDigits > 3 || (grouped && groupDigits != 3)) return std::nullopt;
+            lastWasComma = true;
+            grouped = true;
+            groupDigits = 0;
         } else {
             return std::nullopt;
         }
     }
-    if (digits == 0 || lastWasComma) return std::nullopt;
+    if (digits == 0 || lastWasComma || (grouped && !point && groupDigits != 3)) return std::nullopt;
     __int128 num = whole;
     __int128 den = 1;
     for (int k = 0; k < fracDigits; ++k) {
@@ -126,7 +135,8 @@ Currency Currency::fromVariant(const QVariant& v, bool* ok)
     case QMetaType::Float:
         // The shortest spelling that reads back as the same double is the
         // decimal the database or the caller meant (0.1, not 0.1000000000000000055).
-        return fromString(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest), ok);
+        // Plain digits: the shortest 'g' spelling of 100000 is "1e+05".
+        return fromString(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest), ok);
     default:
         return fromString(v.toString(), ok);
     }

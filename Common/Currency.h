@@ -35,16 +35,28 @@ public:
     }
     constexpr qint64 raw() const { return m_raw; }
 
+    // The largest price, quantity or sum the suite stores: fifteen
+    // significant digits, 99,999,999,999.9999. Both engines keep such a
+    // value exactly (SQLite holds a NUMERIC with a fraction as a double,
+    // which is exact to fifteen digits); writes refuse anything beyond it.
+    static constexpr qint64 LimitRaw = 999'999'999'999'999;
+    static constexpr Currency limit() { return fromRaw(LimitRaw); }
+    constexpr bool withinLimit() const { return m_raw >= -LimitRaw && m_raw <= LimitRaw; }
+
     // Parses "12", "-3.5", "+0.125", "1,234.56", " 7.00 ". More than four
-    // decimals round half to even. Nothing else is accepted: an empty text,
-    // letters, two points or a value beyond the range give nullopt.
+    // decimals round half to even. A comma only groups thousands (one to
+    // three digits, then groups of exactly three before the point), so "1,5"
+    // and "12,34" are refused rather than read as 15 or 1234. Nothing else
+    // is accepted: an empty text, letters, two points, an exponent or a
+    // value beyond the 64-bit range give nullopt.
     static std::optional<Currency> parse(const QString& text, Rounding mode = Rounding::HalfEven);
     // The same, with 0 for text that is not a number (ok tells which).
     static Currency fromString(const QString& text, bool* ok = nullptr);
 
     // From what a database driver or a caller hands over: integers, decimal
     // text (NUMERIC as text), Currency itself, and floating values, which are
-    // taken by their shortest exact decimal spelling, never by arithmetic.
+    // taken by their shortest exact decimal spelling in plain digits (never
+    // "1e+05"), never by arithmetic.
     static Currency fromVariant(const QVariant& v, bool* ok = nullptr);
     // For binding to a NUMERIC(19,4) column: the exact decimal text.
     QVariant toVariant() const { return QVariant(toString()); }

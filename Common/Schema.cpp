@@ -11,6 +11,15 @@
 
 namespace Schema {
 
+int TextLength(const QString& kind)
+{
+    if (kind == QLatin1String("id")) return 40;
+    if (kind == QLatin1String("code")) return 20;
+    if (kind == QLatin1String("name")) return 100;
+    if (kind == QLatin1String("text")) return 255;
+    return 0;
+}
+
 using detail::TableDef;
 
 namespace {
@@ -50,10 +59,7 @@ struct Column
 QString typeSql(const QSqlDatabase& db, const QString& type, bool* known)
 {
     *known = true;
-    if (type == QLatin1String("id")) return SqlDialect::textType(40);
-    if (type == QLatin1String("code")) return SqlDialect::textType(20);
-    if (type == QLatin1String("name")) return SqlDialect::textType(100);
-    if (type == QLatin1String("text")) return SqlDialect::textType(255);
+    if (const int length = TextLength(type)) return SqlDialect::textType(length);
     if (type == QLatin1String("memo")) return SqlDialect::textType();
     if (type == QLatin1String("int")) return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
     if (type == QLatin1String("bigint")) return QStringLiteral("BIGINT NOT NULL DEFAULT 0");

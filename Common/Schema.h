@@ -13,7 +13,7 @@ namespace Schema {
 
 // Raise when a table or column is added; columns are only ever appended so
 // that field numbers (column positions) never move.
-constexpr int CurrentVersion = 1;
+constexpr int CurrentVersion = 2;
 
 // Creates or upgrades the schema, in one transaction. Changes nothing when
 // the database is already current. Refuses a database written by a newer
@@ -40,6 +40,9 @@ struct ColumnInfo
     QString defaultValue; // a "default:" of the definition, else empty
 };
 QList<ColumnInfo> Columns(const QString& table);
+// The most characters a text column of that kind holds (id 40, code 20,
+// name 100, text 255); 0 for memo (no limit) and for kinds that are not text.
+int TextLength(const QString& kind);
 
 // Runs a demo data file (portable SQL statements ending with ';' at line
 // end, "--" comment lines) in one transaction. Refuses a database that

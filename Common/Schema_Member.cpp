@@ -39,6 +39,13 @@ void addMemberTables(QList<TableDef>& t)
                   "GiftSendID serial, MemberID id, CardNo id, GiftName name, Points money, "
                   "SendTime dt, UserID code",
                   {}};
+    // Data packages applied to this database (member data exchange): one row
+    // per package, written in the transaction that applies it, so a package
+    // is never applied twice.
+    t << TableDef{"sys_SyncPackage",
+                  "PackageID id pk, SourceName name, WorkStation code, CreateTime dt, FileName text, "
+                  "AppliedTime dt",
+                  {}};
     t << TableDef{"dd_Branch",
                   "BranchID code pk, BranchName name, Address text, Phone code, IsStop flag, ListIndex int",
                   {}};

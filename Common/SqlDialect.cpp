@@ -35,6 +35,37 @@ bool inTransaction(const QSqlDatabase& db)
     return false;
 }
 
+bool beginTransaction(QSqlDatabase& db, QString* error)
+{
+    if (engineOf(db) == Engine::SQLite) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    if (db.transaction()) return true;
+    if (error) *error = db.lastError().text();
+    return false;
+}
+
+bool beginSnapshotTransaction(QSqlDatabase& db)
+{
+    if (!db.transaction()) return false;
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"))) return true;
+    db.rollback();
+    return false;
+}
+
+bool planEachExecution(QSqlDatabase& db, bool on)
+{
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    return q.exec(on ? QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan")
+                     : QStringLiteral("SET LOCAL plan_cache_mode = auto"));
+}
+
 bool prepareConnection(const QSqlDatabase& db, QString* error)
 {
     if (engineOf(db) != Engine::SQLite) return true;

@@ -25,6 +25,25 @@ inline bool isPostgres(const QSqlDatabase& db)
 // engine's own client library reports it.
 bool inTransaction(const QSqlDatabase& db);
 
+// Begins a transaction that is to write. SQLite: BEGIN IMMEDIATE, so the
+// unit takes the write lock at its start and waits its turn (busy time-out)
+// there; a deferred one that read first fails at once with "database is
+// locked" when another writer committed meanwhile. Elsewhere the driver's
+// own begin. Commit and roll back through QSqlDatabase as usual.
+bool beginTransaction(QSqlDatabase& db, QString* error = nullptr);
+
+// Begins a transaction whose reads all see one snapshot, and whose writes
+// fail when another connection changed the same rows after that snapshot
+// (PostgreSQL: repeatable read; SQLite in write-ahead mode already works so).
+bool beginSnapshotTransaction(QSqlDatabase& db);
+
+// Inside a transaction that fills tables: on, every execution of a prepared
+// statement is planned with its own values and the tables' present size
+// (PostgreSQL would otherwise keep a plan made while a table was empty and
+// scan it whole from then on); off, plans are kept again. Ends with the
+// transaction.
+bool planEachExecution(QSqlDatabase& db, bool on = true);
+
 // Settings of a newly opened connection. SQLite: write-ahead log (so
 // readers never wait for the writer) and temporary files in memory (a
 // savepoint's undo pages then never go to disk); asking for the log also

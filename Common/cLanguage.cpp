@@ -40,6 +40,7 @@ void cLanguage::setLanguage(int number)
     m_language = number;
     m_path = QDir(m_dir).filePath(QStringLiteral("Languages/") + m_exeName + extensionFor(number, m_bareOutsideRange));
     m_doc = QDomDocument();
+    m_missing.clear();
     QFile f(m_path);
     if (f.open(QIODevice::ReadOnly)) {
         if (!m_doc.setContent(&f))
@@ -68,8 +69,10 @@ QString cLanguage::Value()
             m_doc.appendChild(root);
     }
     QDomElement key = child(child(child(root, AppExeName), Section), Key);
-    if (!key.hasAttribute(Property))
+    if (!key.hasAttribute(Property)) {
         key.setAttribute(Property, Default);
+        m_missing << AppExeName + QLatin1Char('/') + Section + QLatin1Char('/') + Key + QLatin1Char('/') + Property;
+    }
     return key.attribute(Property);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -31,6 +32,10 @@ public:
     QString Value();
     QString getValue(const QString& key, const QString& property, const QString& def);
 
+    // "program/section/key/property" of every text looked up since the
+    // language was set that the file did not hold (its default was used).
+    QStringList MissingTexts() const { return m_missing; }
+
     // The file that a language number selects.
     QString filePath() const { return m_path; }
     // bareOutsideRange: the back office's naming, where a number outside
@@ -53,6 +58,7 @@ private:
     QString m_path;
     Escaping m_escaping;
     QDomDocument m_doc;
+    QStringList m_missing;
 };
 
 // The per-form caption loader: sets AppExeName and Section, then gives every

@@ -10,6 +10,8 @@ namespace {
 
 bool bindAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
+    // Money and quantities as decimal text: never through a double.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql)) return false;
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -201,6 +203,7 @@ int loadByKey(const QSqlDatabase& db, cRecordBase& rec, const QVariantList& key,
         values << RecordValue::toDatabase(f->type, v, db);
     }
     QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!bindAndExec(q,
                      QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                          .arg(cols.join(QStringLiteral(", ")), t.name, where.join(QStringLiteral(" AND "))),
@@ -390,6 +393,8 @@ bool cRecordListBase::runSelect(const char* member, const QString& sql, const QV
     m_keys.clear();
     QSqlQuery q(database());
     q.setForwardOnly(true);
+    // NUMERIC as exact text: a double loses money beyond 15 digits.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!bindAndExec(q, sql, values)) return failSql(member, m_table->name, q);
     while (q.next()) {
         std::shared_ptr<cRecordBase> rec = newRecord();

@@ -1,6 +1,7 @@
 #include "modConfig.h"
 
 #include "AppPath.h"
+#include "ConnectionString.h"
 #include "Clock.h"
 #include "IniFile.h"
 #include "Schema.h"
@@ -37,31 +38,6 @@ const QString kTouchApp = QStringLiteral("TouchApp");
 QString defaultDataFile()
 {
     return AppFile(QStringLiteral("Data/QOV_DB.db"));
-}
-
-// "host", "host:port", "host,port" (the server providers' spelling) or "[v6]:port".
-void splitHostPort(const QString& source, QString* host, int* port)
-{
-    *port = -1;
-    QString s = source.trimmed();
-    if (s.startsWith('[')) {
-        const int end = s.indexOf(']');
-        *host = s.mid(1, end - 1);
-        const QString rest = s.mid(end + 1);
-        if (rest.startsWith(':') || rest.startsWith(',')) *port = rest.mid(1).toInt();
-        return;
-    }
-    const int sep = s.lastIndexOf(QRegularExpression(QStringLiteral("[:,]")));
-    if (sep > 0 && s.count(':') <= 1) {
-        bool ok = false;
-        const int p = s.mid(sep + 1).toInt(&ok);
-        if (ok) {
-            *host = s.left(sep);
-            *port = p;
-            return;
-        }
-    }
-    *host = s;
 }
 
 QString describeConnection()
@@ -148,7 +124,7 @@ void ApplyConnectionValues(QSqlDatabase& db, const ConnectionValues& v)
     }
     QString host;
     int port = -1;
-    splitHostPort(v.DataSource, &host, &port);
+    ConnectionString::splitHostPort(v.DataSource, &host, &port);
     db.setHostName(host);
     db.setPort(port);
     db.setDatabaseName(v.InitialCatalog);
@@ -199,11 +175,7 @@ bool TestConnectionValues(const ConnectionValues& v, QString* error)
 
 DbEngine EngineOfProvider(const QString& provider)
 {
-    const QString p = provider.trimmed();
-    if (p.isEmpty() || p.contains(QLatin1String("jet"), Qt::CaseInsensitive) ||
-        p.contains(QLatin1String("sqlite"), Qt::CaseInsensitive))
-        return DbEngine::SQLite;
-    return DbEngine::PostgreSQL;
+    return ConnectionString::isSqliteProvider(provider) ? DbEngine::SQLite : DbEngine::PostgreSQL;
 }
 
 QString SqliteFileOf(const QString& dataSource)

@@ -44,6 +44,15 @@ void tst_Currency::parse_data()
     QTest::newRow("exponent") << "1e5" << false << qint64(0);
     QTest::newRow("comma after point") << "1.234,5" << false << qint64(0);
     QTest::newRow("dangling comma") << "1," << false << qint64(0);
+    // A comma that does not group thousands is a decimal comma or a typo:
+    // refused, never read as a bigger number.
+    QTest::newRow("decimal comma") << "1,5" << false << qint64(0);
+    QTest::newRow("two-digit group") << "12,34" << false << qint64(0);
+    QTest::newRow("four-digit group") << "1,2345" << false << qint64(0);
+    QTest::newRow("four digits before a comma") << "1234,567" << false << qint64(0);
+    QTest::newRow("short group before the point") << "1,23.5" << false << qint64(0);
+    QTest::newRow("grouped millions") << "12,345,678.9" << true << qint64(123456789000);
+    QTest::newRow("one group") << "-1,000" << true << qint64(-10000000);
 }
 
 void tst_Currency::parse()
@@ -138,6 +147,19 @@ void tst_Currency::variants_data()
     QTest::newRow("double of a short decimal") << QVariant(0.1) << true << "0.1000";
     QTest::newRow("double of a price") << QVariant(2.675) << true << "2.6750";
     QTest::newRow("double of a sum") << QVariant(0.1 + 0.2) << true << "0.3000";
+    // What the PostgreSQL driver hands over for NUMERIC by default, and
+    // SQLite for a NUMERIC with a fraction: the shortest spelling of these
+    // is exponent notation, which must not read as 0.
+    QTest::newRow("double 100000") << QVariant(100000.0) << true << "100000.0000";
+    QTest::newRow("double 1000000") << QVariant(1000000.0) << true << "1000000.0000";
+    QTest::newRow("double 2000000") << QVariant(2000000.0) << true << "2000000.0000";
+    QTest::newRow("double 10000000") << QVariant(10000000.0) << true << "10000000.0000";
+    QTest::newRow("double 12000000") << QVariant(12000000.0) << true << "12000000.0000";
+    QTest::newRow("double 0.0005") << QVariant(0.0005) << true << "0.0005";
+    QTest::newRow("double 0.0001") << QVariant(0.0001) << true << "0.0001";
+    QTest::newRow("double -0.0001") << QVariant(-0.0001) << true << "-0.0001";
+    QTest::newRow("double at the money limit") << QVariant(99999999999.9999) << true << "99999999999.9999";
+    QTest::newRow("float 1e6") << QVariant(1e6f) << true << "1000000.0000";
     QTest::newRow("null") << QVariant() << true << "0.0000";
     QTest::newRow("garbage text") << QVariant(QString("abc")) << false << "0.0000";
     QTest::newRow("currency") << QVariant::fromValue(Currency::fromString("3.14")) << true << "3.1400";

@@ -216,6 +216,42 @@ private Q_SLOTS:
         QCOMPARE(list.Count(), 7);
     }
 
+    // Money read through a list comes back exactly on both engines: round
+    // values whose shortest double spelling is an exponent, values below a
+    // thousandth and the largest the suite stores. A comma that does not
+    // group thousands is refused, not read as a bigger number.
+    void moneyReadsBackExactly_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("amount");
+        for (const QString& e : TestDb::engines())
+            for (const char* a : {"100000", "1000000", "2000000", "10000000", "12000000", "0.0005", "0.0001",
+                                  "-0.0001", "1234.5678", "99999999999.9999", "-99999999999.9999"})
+                QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(a)))
+                    << e << QString::fromLatin1(a);
+    }
+    void moneyReadsBackExactly()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, amount);
+        QSqlDatabase db = seeded(engine);
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("UPDATE t_Thing SET Amount = ? WHERE ThingID = 1")));
+        q.addBindValue(amount);
+        QVERIFY(q.exec());
+        cThings list(db);
+        QVERIFY(list.AddCondition(ThingID, RecordOp::Equals, 1));
+        QVERIFY2(list.Query(), qPrintable(list.lastError()));
+        QCOMPARE(list.Count(), 1);
+        QCOMPARE(Currency::fromVariant(list.Item(1)->value(Amount)).toString(),
+                 Currency::fromString(amount).toString());
+        cThing thing;
+        for (const char* text : {"1,5", "12,34"}) {
+            QVERIFY(!thing.setValue(Amount, QString::fromLatin1(text)));
+            QCOMPARE(Currency::fromVariant(thing.value(Amount)), Currency());
+        }
+    }
+
     void deletesNeverTouchEveryRow_data() { TestDb::addEngineRows(); }
     void deletesNeverTouchEveryRow()
     {
@@ -348,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(db.transaction());
         QCOMPARE(list.GetNextID(4), QStringLiteral("0001")); // empty table
         QVERIFY(db.commit());
-        QCOMPARE(list.GetNextID(), QStringLiteral("2"));     // never the same twice
+        QCOMPARE(list.GetNextID(), QStringLiteral("2")); // never the same twice
         QVERIFY(q.exec(QStringLiteral("INSERT INTO t_Thing (ThingID) VALUES (41)")));
         QCOMPARE(list.GetNextID(), QStringLiteral("42"));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO t_Thing (ThingID) VALUES (9999)")));

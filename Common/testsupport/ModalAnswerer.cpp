@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -78,12 +79,33 @@ void ModalAnswerer::poll()
 ModalAnswerer::Action ModalAnswerer::click(const QString& buttonName)
 {
     return [buttonName](QWidget* w) {
-        auto* b = w->findChild<QAbstractButton*>(buttonName);
-        if (b)
-            b->click();
-        else
-            qWarning("ModalAnswerer: no button %s in %s", qPrintable(buttonName),
-                     qPrintable(w->objectName()));
+        // Only a button the user could touch: a hidden template element of
+        // an array, or a disabled button, fails the test.
+        const auto buttons = w->findChildren<QAbstractButton*>(buttonName);
+        for (QAbstractButton* b : buttons) {
+            if (b->isVisible() && b->isEnabled()) {
+                b->click();
+                return;
+            }
+        }
+        const QByteArray why = (buttons.isEmpty() ? QByteArray("no button ") : QByteArray("no visible, enabled button ")) +
+                               buttonName.toUtf8() + " in " + w->objectName().toUtf8();
+        QTest::qFail(why.constData(), __FILE__, __LINE__);
+    };
+}
+
+ModalAnswerer::Action ModalAnswerer::noteText(QStringList* texts, const QString& labelName,
+                                              const QString& buttonName)
+{
+    return [=](QWidget* w) {
+        auto* l = w->findChild<QLabel*>(labelName);
+        if (!l) {
+            QTest::qFail(qPrintable(QStringLiteral("no label %1 in %2").arg(labelName, w->objectName())), __FILE__,
+                         __LINE__);
+            return;
+        }
+        *texts << l->text();
+        click(buttonName)(w);
     };
 }
 

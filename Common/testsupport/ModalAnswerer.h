@@ -35,7 +35,12 @@ public:
     static QStringList answered();
 
     // Ready-made answers.
+    // Clicks the visible, enabled button of that name; fails the test when
+    // there is none.
     static Action click(const QString& buttonName);
+    // Notes the text of a label (a message box's lblMessage), then clicks.
+    static Action noteText(QStringList* texts, const QString& labelName = QStringLiteral("lblMessage"),
+                           const QString& buttonName = QStringLiteral("cmdOK"));
     static Action reject();
     // Types keys into the window's focus widget (or the window): Qt key codes.
     static Action keys(const QList<int>& qtKeys);

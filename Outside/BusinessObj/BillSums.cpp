@@ -33,8 +33,10 @@ Currency applyCarry(Currency amount, const QString& carrySetting)
     const qint64 whole = magnitude / unit * unit;
     const qint64 tail = magnitude - whole;
     if (tail == 0) return amount;
-    if (threshold->raw() >= unit) return Currency::fromRaw(sign * whole);
-    return Currency::fromRaw(sign * (tail >= threshold->raw() ? whole + unit : whole));
+    const Currency down = Currency::fromRaw(sign * whole);
+    if (threshold->raw() >= unit || tail < threshold->raw()) return down;
+    // Added as money, so the top of the range saturates instead of wrapping.
+    return down + Currency::fromRaw(sign * unit);
 }
 
 Totals compute(const QList<Line>& lines, const Rates& rates)

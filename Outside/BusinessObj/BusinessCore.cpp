@@ -61,6 +61,7 @@ QSqlQuery* BusinessCore::prepared(const QString& sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end()) return it->second.get();
     auto q = std::make_unique<QSqlQuery>(db);
+    BusinessData::exactNumbers(*q);
     if (!q->prepare(sql)) {
         fail(q->lastError().text());
         return nullptr;
@@ -198,7 +199,7 @@ BillSums::Rates BusinessCore::rates(const Bill& bill)
     return r;
 }
 
-bool BusinessCore::recount(const Bill& bill)
+bool BusinessCore::recount(const Bill& bill, BillSums::Totals* totals)
 {
     Stmt q;
     if (!run(q,
@@ -220,11 +221,48 @@ bool BusinessCore::recount(const Bill& bill)
         lines << l;
     }
     q.finish();
-    return storeTotals(bill.billID, BillSums::compute(lines, rates(bill)), cookway);
+    const BillSums::Totals t = BillSums::compute(lines, rates(bill));
+    if (totals) *totals = t;
+    return storeTotals(bill.billID, t, cookway);
+}
+
+bool BusinessCore::dishesExist(const QStringList& menuIDs)
+{
+    if (menuIDs.isEmpty()) return true;
+    QString marks;
+    QVariantList values;
+    for (const QString& id : menuIDs) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        values << id;
+    }
+    QSqlQuery* q = prepared(QStringLiteral("SELECT MenuID FROM mn_Menu WHERE MenuID IN (%1)").arg(marks));
+    if (!runPrepared(q, values)) return false;
+    QStringList missing = menuIDs;
+    while (q->next())
+        missing.removeAll(q->value(0).toString());
+    q->finish();
+    if (missing.isEmpty()) return true;
+    return fail(QStringLiteral("the dish %1 is not on the menu").arg(missing.first()));
+}
+
+bool BusinessCore::withinLimit(const BillSums::Totals& t, Currency cookway)
+{
+    for (Currency sum : {t.sumOfConsume, t.sumOfSent, t.sumOfCancel, t.sumOfService, t.sumForDiscount,
+                         t.sumOfCarry, t.sumToPay, cookway})
+        if (!sum.withinLimit()) return false;
+    return true;
+}
+
+bool BusinessCore::checkTotals(const BillSums::Totals& t, Currency cookway)
+{
+    return withinLimit(t, cookway) ||
+           fail(QStringLiteral("the bill would come to more than the money limit of %1")
+                    .arg(Currency::limit().toString()));
 }
 
 bool BusinessCore::storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway)
 {
+    if (!checkTotals(t, cookway)) return false;
     QSqlQuery* q = prepared(
         QStringLiteral("UPDATE bi_TempBill SET %1 WHERE BillID = ?").arg(QLatin1String(kSumColumns)));
     if (!runPrepared(q, sumValues(t, cookway) << billID)) return false;
@@ -237,14 +275,19 @@ bool BusinessCore::log(const QString& billID, const QString& itemID, const QStri
                        Currency amount, Currency price, const QString& reason, const Actor& who,
                        const QString& remark)
 {
+    // Never cut: a text that does not fit is refused (callers check theirs first).
+    if (!checkText(QStringLiteral("bi_ItemLog"), QStringLiteral("Reason"), reason,
+                   QStringLiteral("reason")) ||
+        !checkRemark(remark))
+        return false;
     Stmt q;
     return run(q,
                QStringLiteral(
                    "INSERT INTO bi_ItemLog (BillID, BillItemID, Operation, Amount, Price, Reason, UserID, "
                    "AuthUserID, OperateTime, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
                    .arg(now()),
-               {billID, itemID, operation, amount.toVariant(), price.toVariant(), reason.left(255),
-                who.userID, who.authUserID, remark.left(255)});
+               {billID, itemID, operation, amount.toVariant(), price.toVariant(), reason, who.userID,
+                who.authUserID, remark});
 }
 
 bool BusinessCore::refreshTables(const QStringList& tableIDs)
@@ -390,7 +433,8 @@ static const char kKitchenLines[] =
     "ORDER BY i.AssignID, i.BillItemID";
 
 bool BusinessCore::queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
-                                const Actor& who, int kind, bool recordSubBill, bool onlyRemaining)
+                                const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
+                                const QString& note)
 {
     if (itemIDs.isEmpty()) return true;
     QSqlQuery q(db);
@@ -403,7 +447,7 @@ bool BusinessCore::queueKitchen(const QString& title, const QString& billID, con
     if (!run(q, QString::fromLatin1(kKitchenLines).arg(QStringLiteral("i.BillItemID IN (%1)").arg(marks)),
              values))
         return false;
-    return queueKitchenLines(q, title, billID, who, kind, recordSubBill, onlyRemaining);
+    return queueKitchenLines(q, title, billID, who, kind, recordSubBill, onlyRemaining, note);
 }
 
 bool BusinessCore::queueNewKitchen(const QString& title, const QString& billID, const Actor& who)
@@ -418,7 +462,8 @@ bool BusinessCore::queueNewKitchen(const QString& title, const QString& billID, 
 }
 
 bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const QString& billID,
-                                     const Actor& who, int kind, bool recordSubBill, bool onlyRemaining)
+                                     const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
+                                     const QString& note)
 {
     struct Group
     {
@@ -450,6 +495,7 @@ bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const Q
                 ticketHead(title + (g.targetName.isEmpty() ? QString() : QStringLiteral(" ") + g.targetName),
                            billID, who);
             lines << g.lines;
+            if (!note.isEmpty()) lines << PrintLine{note};
             QString error;
             jobID = print.queue(kind, billID, g.printerID, title, lines, who.userID, &error);
             if (!jobID) return fail(error);

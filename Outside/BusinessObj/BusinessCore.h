@@ -78,8 +78,8 @@ public:
                           bool& locked);
 
     BillSums::Rates rates(const Bill& bill);
-    // Recounts every sum of the open bill from its lines.
-    bool recount(const Bill& bill);
+    // Recounts every sum of the open bill from its lines (into *totals too).
+    bool recount(const Bill& bill, BillSums::Totals* totals = nullptr);
     bool storeTotals(const QString& billID, const BillSums::Totals& t, Currency cookway);
 
     // A statement run through run(Stmt&): prepared once per connection and
@@ -111,7 +111,33 @@ public:
     bool fail(const QString& why)
     {
         lastError = why;
+        billChanged = false;
         return false;
+    }
+    // The bill no longer comes to what the caller's screen showed.
+    bool failChanged(const QString& why)
+    {
+        lastError = why;
+        billChanged = true;
+        return false;
+    }
+    bool billChanged = false;
+    // Refuses a dish code the dictionary does not hold (one query for all).
+    bool dishesExist(const QStringList& menuIDs);
+    // Refuses sums beyond the money limit (they would not read back exactly).
+    bool checkTotals(const BillSums::Totals& t, Currency cookway);
+    static bool withinLimit(const BillSums::Totals& t, Currency cookway);
+    // Refuses a text its column cannot hold whole (see BusinessData::textRefusal).
+    bool checkText(const QString& table, const QString& column, const QString& value, const QString& what)
+    {
+        const QString why = BusinessData::textRefusal(table, column, value, what);
+        return why.isEmpty() || fail(why);
+    }
+    // A remark and a reason as the change log stores them.
+    bool checkRemark(const QString& remark)
+    {
+        return checkText(QStringLiteral("bi_ItemLog"), QStringLiteral("Remark"), remark,
+                         QStringLiteral("remark"));
     }
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& values);
     bool run(Stmt& q, const QString& sql, const QVariantList& values);
@@ -142,8 +168,10 @@ public:
     QString localPrinter();
     QString remoteTotalPrinter();
     QList<PrintLine> ticketHead(const QString& title, const QString& billID, const Actor& who);
+    // note: a line printed under the dishes (a cancel's reason).
     bool queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
-                      const Actor& who, int kind, bool recordSubBill, bool onlyRemaining = true);
+                      const Actor& who, int kind, bool recordSubBill, bool onlyRemaining = true,
+                      const QString& note = QString());
     // The kitchen tickets of the bill's lines not split yet (what is left of
     // each), with their split records.
     bool queueNewKitchen(const QString& title, const QString& billID, const Actor& who);
@@ -160,7 +188,7 @@ public:
 private:
     void expireCache();
     bool queueKitchenLines(QSqlQuery& lines, const QString& title, const QString& billID, const Actor& who,
-                           int kind, bool recordSubBill, bool onlyRemaining);
+                           int kind, bool recordSubBill, bool onlyRemaining, const QString& note = QString());
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     std::unordered_map<const QSqlQuery*, BindCache> m_binds; // nodes stay put: references to them are kept
     QHash<QString, QString> m_names;

@@ -3,7 +3,11 @@
 #include "SchemaRecord.h"
 #include "SqlDialect.h"
 
+#include "Schema.h"
+
 #include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -14,8 +18,72 @@ const RecordTable& table(const QString& name)
     return Schema::recordTable(name);
 }
 
+namespace {
+
+// Text lengths of a table's columns in field order (0 = no limit).
+const QVector<int>& textLengths(const QString& table)
+{
+    static QMutex mutex;
+    static QHash<QString, QVector<int>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(table);
+    if (it != cache.constEnd()) return *it;
+    QVector<int> lengths;
+    for (const Schema::ColumnInfo& c : Schema::Columns(table))
+        lengths << Schema::TextLength(c.kind);
+    return *cache.insert(table, lengths);
+}
+
+QString checkText(const QString& value, int length, const QString& what)
+{
+    for (const QChar ch : value)
+        if (ch.category() == QChar::Other_Control)
+            return QStringLiteral("the %1 holds a control character (U+%2)")
+                .arg(what)
+                .arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+    if (length > 0 && value.size() > length)
+        return QStringLiteral("the %1 is %2 characters long; at most %3 fit")
+            .arg(what)
+            .arg(value.size())
+            .arg(length);
+    return {};
+}
+
+} // namespace
+
+QString textRefusal(const QString& tableName, const QString& column, const QString& value,
+                    const QString& what)
+{
+    const RecordTable& t = table(tableName);
+    const QVector<int>& lengths = textLengths(tableName);
+    int length = 0;
+    for (int i = 0; i < t.fields.size() && i < lengths.size(); ++i)
+        if (t.fields[i].column.compare(column, Qt::CaseInsensitive) == 0) length = lengths[i];
+    return checkText(value, length, what.isEmpty() ? column : what);
+}
+
+QString textRefusal(const cRecordBase& record)
+{
+    const RecordTable& t = record.table();
+    const QVector<int>& lengths = textLengths(t.name);
+    for (int i = 0; i < t.fields.size(); ++i) {
+        if (t.fields[i].type != FieldType::Text) continue;
+        const QString why = checkText(record.GetFieldValue(t.fields[i].number).toString(),
+                                      i < lengths.size() ? lengths[i] : 0, t.fields[i].column);
+        if (!why.isEmpty()) return why;
+    }
+    return {};
+}
+
+QString moneyRefusal(Currency value, const QString& what)
+{
+    if (value.withinLimit()) return {};
+    return QStringLiteral("the %1 lies beyond the money limit of %2").arg(what, Currency::limit().toString());
+}
+
 bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
 {
+    exactNumbers(q);
     if (!q.prepare(sql)) {
         if (error) *error = q.lastError().text();
         return false;
@@ -36,10 +104,7 @@ Tx::Tx(QSqlDatabase db) : m_db(db)
         return;
     }
     if (!SqlDialect::inTransaction(m_db)) {
-        if (!m_db.transaction()) {
-            m_error = m_db.lastError().text();
-            return;
-        }
+        if (!SqlDialect::beginTransaction(m_db, &m_error)) return;
         m_own = true;
         m_state = State::Open;
         return;
@@ -53,7 +118,7 @@ Tx::Tx(QSqlDatabase db) : m_db(db)
         // transaction means the unit is ours to begin.
         m_error = q.lastError().text();
         q.finish();
-        if (!m_db.transaction()) return;
+        if (!SqlDialect::beginTransaction(m_db)) return;
         m_error.clear();
         m_own = true;
     }

@@ -19,9 +19,30 @@ namespace BusinessData {
 // an empty layout.
 const RecordTable& table(const QString& name);
 
+// NUMERIC values of the statement come as their decimal text, not as a
+// double (the PostgreSQL driver's default); set before prepare().
+inline void exactNumbers(QSqlQuery& q)
+{
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
 // Runs sql with values bound in order. On failure returns false and sets
 // *error to the statement's error text.
 bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error);
+
+// Why a text cannot be stored as it is in table.column, or "" when it can:
+// longer than the column holds (SQLite would keep it, PostgreSQL refuse
+// it, so both refuse it here, before anything is written) or holding a
+// control character. what names the field in the message (the column
+// when empty).
+QString textRefusal(const QString& table, const QString& column, const QString& value,
+                    const QString& what = QString());
+// The same for every text field of a record of a schema table.
+QString textRefusal(const cRecordBase& record);
+
+// Why a price, quantity or sum cannot be stored, or "" when it can: beyond
+// the money limit (Currency::limit()).
+QString moneyRefusal(Currency value, const QString& what);
 
 // The bound form of a value for a column of the given type.
 inline QVariant money(Currency c)

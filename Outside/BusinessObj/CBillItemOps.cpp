@@ -269,6 +269,7 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
         c.fail(QStringLiteral("no lines to add"));
         return;
     }
+    QStringList dishes;
     for (const cBillItem& it : items) {
         if (it.MenuID().trimmed().isEmpty()) {
             c.fail(QStringLiteral("a line has no dish"));
@@ -279,12 +280,30 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
             c.fail(QStringLiteral("negative amount or price on %1").arg(it.MenuName()));
             return;
         }
-        for (const auto& sub : it.SubItems())
+        QString why = BusinessData::textRefusal(it);
+        for (const auto& [value, what] : {std::pair{it.MenuAmount(), "amount"},
+                                          {it.MenuPrice(), "price"},
+                                          {it.MenuPrice2(), "member price"},
+                                          {it.CookwayPrice(), "surcharge"}})
+            if (why.isEmpty()) why = BusinessData::moneyRefusal(value, QString::fromLatin1(what));
+        for (const auto& sub : it.SubItems()) {
             if (sub->CookwayPrice().isNegative() || sub->CookwayAmount().isNegative()) {
                 c.fail(QStringLiteral("negative cooking-way price on %1").arg(it.MenuName()));
                 return;
             }
+            if (why.isEmpty()) why = BusinessData::textRefusal(*sub);
+            if (why.isEmpty())
+                why = BusinessData::moneyRefusal(sub->CookwayPrice(), QStringLiteral("cooking-way price"));
+            if (why.isEmpty())
+                why = BusinessData::moneyRefusal(sub->CookwayAmount(), QStringLiteral("cooking-way amount"));
+        }
+        if (!why.isEmpty()) {
+            c.fail(it.MenuName() + QStringLiteral(": ") + why);
+            return;
+        }
+        if (!dishes.contains(it.MenuID())) dishes << it.MenuID();
     }
+    if (!c.dishesExist(dishes)) return;
     const BusinessCore::Actor who = c.actor(m_userID);
     Tx tx(c.db);
     if (!tx.ok()) {
@@ -300,7 +319,11 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
     if (c.lastLines(billID, bill)) {
         bill.itemSeq += n;
         lines = newLines(c, bill, items, who);
-        if (!c.lockBillWithSums(bill, n, lines.totals, lines.cookway, stored)) return;
+        // Beyond the limit on what was remembered: the long way below
+        // decides on the bill as it stands.
+        if (BusinessCore::withinLimit(lines.totals, lines.cookway) &&
+            !c.lockBillWithSums(bill, n, lines.totals, lines.cookway, stored))
+            return;
     }
     c.forgetLines();
     if (!stored) {
@@ -326,6 +349,8 @@ static void serving(BusinessCore& c, const QString& opsUserID, const QString& it
                     const QString& title, int kind, const QString& operation, const QString& remark, bool& ok)
 {
     ok = false;
+    c.lastError.clear();
+    if (!c.checkRemark(remark)) return;
     ItemWrite w(c, itemID, opsUserID);
     if (!w.ready) return;
     if (w.line.remaining().isZero() || w.line.remaining().isNegative()) {
@@ -359,6 +384,8 @@ void CBillItemOps::ServeItem(const QString& billItemID, Currency onTableAmount, 
                              bool& ok)
 {
     ok = false;
+    m_core->lastError.clear();
+    if (!m_core->checkRemark(remark)) return;
     ItemWrite w(*m_core, billItemID, m_userID);
     if (!w.ready) return;
     if (onTableAmount.isNegative() || onTableAmount > w.line.remaining()) {
@@ -380,6 +407,13 @@ void CBillItemOps::ChangePrice(const QString& billItemID, Currency price, Curren
         m_core->fail(QStringLiteral("a price cannot be negative"));
         return;
     }
+    for (const QString& why : {BusinessData::moneyRefusal(price, QStringLiteral("price")),
+                               BusinessData::moneyRefusal(price2, QStringLiteral("member price"))})
+        if (!why.isEmpty()) {
+            m_core->fail(why);
+            return;
+        }
+    if (!m_core->checkRemark(remark)) return;
     ItemWrite w(*m_core, billItemID, m_userID);
     if (!w.ready) return;
     if (w.line.remaining() <= Currency()) {
@@ -405,6 +439,17 @@ void CBillItemOps::ChangeAmount(const QString& billItemID, Currency newAmount, c
         m_core->fail(QStringLiteral("the new amount must be above 0"));
         return;
     }
+    const QString tooMuch = BusinessData::moneyRefusal(newAmount, QStringLiteral("amount"));
+    if (!tooMuch.isEmpty()) {
+        m_core->fail(tooMuch);
+        return;
+    }
+    if (!m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("MenuUnitID"), unitID,
+                           QStringLiteral("unit code")) ||
+        !m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("MenuUnitName"), unitName,
+                           QStringLiteral("unit name")) ||
+        !m_core->checkRemark(remark))
+        return;
     ItemWrite w(*m_core, billItemID, m_userID);
     if (!w.ready) return;
     const Currency remaining = w.line.remaining();
@@ -457,6 +502,7 @@ void CBillItemOps::SentItem(const QString& billItemID, Currency amount, const QS
         m_core->fail(QStringLiteral("the free amount cannot be negative"));
         return;
     }
+    if (!m_core->checkRemark(remark)) return;
     ItemWrite w(*m_core, billItemID, m_userID, amount.isZero() ? 0 : 1);
     if (!w.ready) return;
     const Currency remaining = w.line.remaining();
@@ -513,6 +559,13 @@ void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int ki
         m_core->fail(QStringLiteral("the returned amount must be above 0"));
         return;
     }
+    // The reason goes whole into the line and the change log.
+    if (!m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("CancelReason"), reason,
+                           QStringLiteral("cancel reason")) ||
+        !m_core->checkText(QStringLiteral("bi_ItemLog"), QStringLiteral("Reason"), reason,
+                           QStringLiteral("cancel reason")) ||
+        !m_core->checkRemark(remark))
+        return;
     ItemWrite w(*m_core, billItemID, m_userID);
     if (!w.ready) return;
     const Currency remaining = w.line.remaining();
@@ -522,7 +575,7 @@ void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int ki
     }
     const Currency left = remaining - amount;
     QString sets = QStringLiteral("CancelAmount = ?, CancelReason = ?, AuthUserID = ?");
-    QVariantList values{(w.line.cancel + amount).toVariant(), reason.left(255), w.who.authUserID};
+    QVariantList values{(w.line.cancel + amount).toVariant(), reason, w.who.authUserID};
     if (w.line.onTable > left) {
         sets += QStringLiteral(", OnTableAmount = ?");
         values << left.toVariant();
@@ -535,10 +588,11 @@ void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int ki
         !m_core->log(w.bill.billID, billItemID, QStringLiteral("Cancel"), amount, w.line.price, reason, w.who,
                      remark.isEmpty() ? QString::number(kind) : remark))
         return;
+    // The reason is a line of the ticket, not part of its title (a short label).
     if (w.line.isSubBill &&
-        !m_core->queueKitchen(QStringLiteral("退菜单 -") + amount.toString(2) +
-                                  (reason.isEmpty() ? QString() : QStringLiteral(" ") + reason),
-                              w.bill.billID, {billItemID}, w.who, TicketKind::Cancel, false))
+        !m_core->queueKitchen(QStringLiteral("退菜单 -") + amount.toString(2), w.bill.billID, {billItemID},
+                              w.who, TicketKind::Cancel, false, true,
+                              reason.isEmpty() ? QString() : QStringLiteral("原因: ") + reason))
         return;
     ok = w.finish();
 }

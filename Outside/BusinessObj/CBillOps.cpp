@@ -261,12 +261,17 @@ void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& o
     ok = w.finish(true);
 }
 
-void CBillOps::PreCheckOut(const QString& billID, bool& ok)
+void CBillOps::PreCheckOut(const QString& billID, PreCheck direction, bool& ok)
 {
     ok = false;
     BusinessCore& c = *m_core;
     BillWrite w(c, billID, m_userID, true);
     if (!w.ready) return;
+    // Decided under the lock: the bill may have gone that way meanwhile.
+    if (w.bill.isChecked != (direction == PreCheck::Undo)) {
+        c.fail(QStringLiteral("不允许埋单"));
+        return;
+    }
     if (w.bill.isChecked) {
         if (!w.set(QStringLiteral("IsChecked = 0, IsCheckOuting = 0, AuthUserID = ?"), {w.who.authUserID}) ||
             !c.log(billID, QString(), QStringLiteral("UnCheckOut"), Currency(), Currency(), QString(), w.who,
@@ -290,28 +295,27 @@ void CBillOps::PreCheckOut(const QString& billID, bool& ok)
     ok = w.finish(false);
 }
 
-void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency change, bool print, bool& ok)
+namespace {
+
+enum class Settle
 {
-    Q_UNUSED(print); // the receipt is PrintCheckOutBill's
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (payments.Count() == 0) {
-        c.fail(QStringLiteral("no payment lines"));
-        return;
-    }
-    if (change.isNegative()) {
-        c.fail(QStringLiteral("the change cannot be negative"));
-        return;
-    }
-    // Check every line before anything is written.
-    struct Pay
-    {
-        std::shared_ptr<cPayment> p;
-        int type = 0;
-    };
-    QList<Pay> lines;
-    Currency total;
+    WithChange, // the lines cover the due; change is what they pay beyond it
+    AsReceived  // the lines are the whole settlement, never more than the due
+};
+
+// The payment lines as checked before anything is written.
+struct Pay
+{
+    std::shared_ptr<cPayment> p;
+    int type = 0;
+    // Cash and foreign money give change; a card or an account is charged
+    // only what is due.
+    bool givesChange() const { return type != cPaySubject::MemberCard && type != cPaySubject::CreditAccount; }
+};
+
+bool readPayments(BusinessCore& c, cPayments& payments, QList<Pay>& lines, Currency& total)
+{
+    if (payments.Count() == 0) return c.fail(QStringLiteral("no payment lines"));
     BusinessCore::Stmt q;
     for (int i = 1; i <= payments.Count(); ++i) {
         auto p = payments.Item(i);
@@ -320,38 +324,92 @@ void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency cha
                 QStringLiteral(
                     "SELECT SubjectName, Rate, SubjectType, IsStop FROM dd_PaySubject WHERE SubjectID = ?"),
                 {p->SubjectID()}))
-            return;
-        if (!q.next() || q.value(3).toInt() != 0) {
-            c.fail(QStringLiteral("no payment subject %1").arg(p->SubjectID()));
-            return;
-        }
+            return false;
+        if (!q.next() || q.value(3).toInt() != 0)
+            return c.fail(QStringLiteral("no payment subject %1").arg(p->SubjectID()));
         if (p->SubjectName().isEmpty()) p->setSubjectName(q.value(0).toString());
         if (p->Rate() <= Currency()) p->setRate(Currency::fromVariant(q.value(1)));
         const int type = q.value(2).toInt();
         q.finish();
-        if (p->Amount().isNegative() || p->Rate() <= Currency()) {
-            c.fail(QStringLiteral("a payment line has a negative amount or no rate"));
-            return;
-        }
+        if (p->Amount().isNegative() || p->Rate() <= Currency())
+            return c.fail(QStringLiteral("a payment line has a negative amount or no rate"));
+        for (const QString& why : {BusinessData::moneyRefusal(p->Amount(), QStringLiteral("payment")),
+                                   BusinessData::moneyRefusal(p->Rate(), QStringLiteral("rate"))})
+            if (!why.isEmpty()) return c.fail(why);
         if (p->LocalAmount().isZero()) p->setLocalAmount(p->Amount() * p->Rate());
-        if (p->LocalAmount().isNegative()) {
-            c.fail(QStringLiteral("a payment line has a negative amount"));
-            return;
-        }
-        if (type == cPaySubject::CreditAccount && p->AccountID().isEmpty()) {
-            c.fail(QStringLiteral("an on-account line names no account"));
-            return;
-        }
+        if (p->LocalAmount().isNegative())
+            return c.fail(QStringLiteral("a payment line has a negative amount"));
+        const QString why = BusinessData::moneyRefusal(p->LocalAmount(), QStringLiteral("payment"));
+        if (!why.isEmpty()) return c.fail(why);
+        if (type == cPaySubject::CreditAccount && p->AccountID().isEmpty())
+            return c.fail(QStringLiteral("an on-account line names no account"));
+        const QString text = BusinessData::textRefusal(*p);
+        if (!text.isEmpty()) return c.fail(text);
         total += p->LocalAmount();
+        if (!total.withinLimit())
+            return c.fail(BusinessData::moneyRefusal(total, QStringLiteral("sum paid")));
         lines << Pay{p, type};
     }
+    return true;
+}
+
+// Settles the bill: the payments are compared with the bill recounted under
+// its lock, so what another terminal sent meanwhile is paid for too.
+void settle(BusinessCore& c, const QString& opsUserID, const QString& billID, cPayments& payments,
+            Currency change, Settle how, std::optional<Currency> shownDue, bool& ok)
+{
+    ok = false;
+    c.lastError.clear();
+    if (change.isNegative()) {
+        c.fail(QStringLiteral("the change cannot be negative"));
+        return;
+    }
+    QList<Pay> lines;
+    Currency total;
+    if (!readPayments(c, payments, lines, total)) return;
     if (change > total) {
         c.fail(QStringLiteral("the change is more than was paid"));
         return;
     }
-    BillWrite w(c, billID, m_userID, true);
+    BillWrite w(c, billID, opsUserID, true);
     if (!w.ready) return;
-    if (!c.recount(w.bill)) return;
+    BillSums::Totals sums;
+    if (!c.recount(w.bill, &sums)) return;
+    const Currency due = sums.sumToPay;
+    if (shownDue && *shownDue != due) {
+        c.failChanged(QStringLiteral("the bill changed: it comes to %1 now, not %2")
+                          .arg(due.toString(2), shownDue->toString(2)));
+        return;
+    }
+    // To the cent, as the screen shows paid and change: a rate's fourth
+    // decimal is rounding, not money owed.
+    const Currency beyond = (total - due).rounded(2);
+    if (how == Settle::AsReceived) {
+        if (beyond > Currency()) {
+            c.fail(QStringLiteral("%1 paid is more than the %2 due").arg(total.toString(2), due.toString(2)));
+            return;
+        }
+    } else {
+        if (beyond.isNegative()) {
+            c.fail(
+                QStringLiteral("%1 paid does not cover the %2 due").arg(total.toString(2), due.toString(2)));
+            return;
+        }
+        if (change != beyond) {
+            c.fail(QStringLiteral("the change must be %1 (%2 paid, %3 due)")
+                       .arg(beyond.toString(2), total.toString(2), due.toString(2)));
+            return;
+        }
+        Currency cash;
+        for (const Pay& pay : lines)
+            if (pay.givesChange()) cash += pay.p->LocalAmount();
+        if (change > cash) {
+            c.fail(QStringLiteral("change of %1 cannot come from a member card or an account")
+                       .arg(change.toString(2)));
+            return;
+        }
+    }
+    BusinessCore::Stmt q;
     QString memberID, memberCardID;
     if (!c.run(q, QStringLiteral("SELECT MemberID, MemberCardID FROM bi_TempBill WHERE BillID = ?"),
                {billID}) ||
@@ -448,11 +506,6 @@ void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency cha
     }
     if (!memberID.isEmpty()) {
         BusinessCore::Stmt m;
-        if (!c.run(m, QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {billID}) ||
-            !m.next())
-            return;
-        const Currency due = Currency::fromVariant(m.value(0));
-        m.finish();
         if (!c.run(m, QStringLiteral("SELECT SumOfConsume FROM mb_Member WHERE MemberID = ?"), {memberID}))
             return;
         if (m.next()) {
@@ -471,11 +524,26 @@ void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency cha
                    .arg(c.now()),
                {(total - change).toVariant(), change.toVariant(), w.who.userID, w.who.person,
                 w.who.authUserID}) ||
-        !c.log(billID, QString(), QStringLiteral("CheckOut"), total - change, change, QString(), w.who,
-               QString()) ||
+        !c.log(billID, QString(),
+               how == Settle::AsReceived ? QStringLiteral("JustCheckOut") : QStringLiteral("CheckOut"),
+               total - change, change, QString(), w.who, QString()) ||
         !moveToSettled(c, billID) || !c.refreshTables({w.bill.tableID}))
         return;
     ok = w.finish(false);
+}
+
+} // namespace
+
+void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency change, bool print, bool& ok,
+                        std::optional<Currency> shownDue)
+{
+    Q_UNUSED(print); // the receipt is PrintCheckOutBill's
+    settle(*m_core, m_userID, billID, payments, change, Settle::WithChange, shownDue, ok);
+}
+
+void CBillOps::JustCheckOut(const QString& billID, cPayments& payments, Currency shownDue, bool& ok)
+{
+    settle(*m_core, m_userID, billID, payments, Currency(), Settle::AsReceived, shownDue, ok);
 }
 
 void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok)

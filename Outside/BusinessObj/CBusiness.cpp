@@ -9,6 +9,12 @@ QString COpsBase::LastError() const
     return m_core->lastError;
 }
 
+COpsBase::ErrorKind COpsBase::LastErrorKind() const
+{
+    if (m_core->lastError.isEmpty()) return ErrorKind::None;
+    return m_core->billChanged ? ErrorKind::BillChanged : ErrorKind::Refused;
+}
+
 QString CBusinessSetting::GetSetting(int number, const QString& defaultValue)
 {
     CSetting s(m_core->db);

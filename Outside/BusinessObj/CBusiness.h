@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #if __has_include("cMenuImage.h")
 #include "cMenuImage.h"
@@ -63,6 +64,16 @@ public:
     void setUserID(const QString& userID) { m_userID = userID; }
     // Why the last write was refused or failed ("" after a success).
     QString LastError() const;
+    // What kind of refusal it was: BillChanged means the bill no longer
+    // comes to the sum the caller showed (another terminal changed it):
+    // read it again and show it before trying once more.
+    enum class ErrorKind
+    {
+        None,
+        Refused, // refused or failed: LastError() says why
+        BillChanged
+    };
+    ErrorKind LastErrorKind() const;
 
 protected:
     BusinessCore* m_core;
@@ -136,11 +147,30 @@ public:
     void DoDiscount(const QString& billID, const QString& discountID, Currency rate, bool& ok);
     // memberID "" removes the member.
     void SetMember(const QString& billID, const QString& memberID, bool& ok);
-    // On an open bill: pre-checkout with its ticket; on a bill in
-    // pre-checkout: takes it back.
-    void PreCheckOut(const QString& billID, bool& ok);
+    // The way a pre-checkout goes, as the caller's screen showed it: two
+    // cashiers who both mean to pre-check a bill must not undo each other.
+    enum class PreCheck
+    {
+        Check, // pre-checkout with its ticket
+        Undo   // take it back
+    };
+    // Refused with "不允许埋单" when the bill already is that way.
+    void PreCheckOut(const QString& billID, PreCheck direction, bool& ok);
+
     // Settles the bill with the payment lines and the change given back.
-    void CheckOut(const QString& billID, cPayments& payments, Currency change, bool print, bool& ok);
+    // Under the bill's lock the bill is recounted: the lines, in local
+    // currency, must cover what is due now, and change must be exactly what
+    // they pay beyond it (to the cent, as the screen shows it), given only
+    // from lines whose subject can give change (not a member card nor an
+    // account). shownDue is the due the caller's screen read: when the bill
+    // comes to another sum now, it is refused with ErrorKind::BillChanged.
+    void CheckOut(const QString& billID, cPayments& payments, Currency change, bool print, bool& ok,
+                  std::optional<Currency> shownDue = std::nullopt);
+    // The actual-received checkout: the lines are the whole settlement,
+    // without change, also when they come to less than the due (the rest is
+    // let go on the caller's right or authorisation, recorded as the
+    // operator of the call); never to more. shownDue as for CheckOut.
+    void JustCheckOut(const QString& billID, cPayments& payments, Currency shownDue, bool& ok);
     // Closes the bill without payment.
     void NullCheckOut(const QString& billID, int reserved, bool& ok);
 

@@ -13,9 +13,12 @@ QString captionOf(const QString& tableID, const QString& tableName, int subTable
     return c;
 }
 
+// Sub-tables are captioned A to Z on the floor, so a place has at most 26.
+constexpr int kMaxSubTableNo = 26;
+
 bool validPlace(const QString& tableID, int subTableNo)
 {
-    return !tableID.trimmed().isEmpty() && subTableNo >= 0 && subTableNo <= 99;
+    return !tableID.trimmed().isEmpty() && subTableNo >= 0 && subTableNo <= kMaxSubTableNo;
 }
 
 struct TableRow
@@ -135,6 +138,9 @@ void CTableOps::OpenTable(const QString& tableID, int subTableNo, int peopleCoun
         c.fail(QStringLiteral("bad table, sub-table or guest count"));
         return;
     }
+    if (!c.checkText(QStringLiteral("bi_TempBill"), QStringLiteral("OriginalID"), originalID,
+                     QStringLiteral("paper bill number")))
+        return;
     TableRow t;
     if (!readTable(c, tableID, t)) return;
     QString discountName;
@@ -272,6 +278,7 @@ void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID,
         c.fail(QStringLiteral("a bill cannot be merged into itself"));
         return;
     }
+    if (!c.checkRemark(remark)) return;
     QString source, target;
     bool found = false;
     GetTableBill(fromTableID, fromSubTableNo, source, found);
@@ -306,10 +313,10 @@ void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID,
         !c.run(q, QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ?"), {source}))
         return;
     b.peopleCount += a.peopleCount;
-    const QString note = QStringLiteral("%1 -> %2 %3").arg(source, target, remark).trimmed();
+    // The bills in the reason, so the caller's remark is kept whole.
     if (!c.recount(b) ||
-        !c.log(target, QString(), QStringLiteral("MergeTable"), Currency(), Currency(), QString(), who,
-               note) ||
+        !c.log(target, QString(), QStringLiteral("MergeTable"), Currency(), Currency(),
+               QStringLiteral("%1 -> %2").arg(source, target), who, remark) ||
         !c.refreshTables({fromTableID, toTableID}) || !tx.commit()) {
         if (c.lastError.isEmpty()) c.fail(tx.error());
         return;

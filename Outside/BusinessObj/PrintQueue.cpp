@@ -136,6 +136,40 @@ int PrintQueue::sendQueued()
     int handed = 0;
     for (qint64 id : jobs)
         if (sendJob(id, false, nullptr)) ++handed;
+    if (!m_lastSweep.isValid() || m_lastSweep.hasExpired(UnclaimedSeconds * 1000)) {
+        m_lastSweep.start();
+        handed += sendUnclaimed();
+    }
+    return handed;
+}
+
+QString PrintQueue::unclaimed(const QSqlDatabase& db)
+{
+    return QStringLiteral("(State = 0 AND CreateTime < %1)")
+        .arg(SqlDialect::nowMinusSeconds(db, UnclaimedSeconds));
+}
+
+int PrintQueue::sendUnclaimed(QString* error)
+{
+    QList<qint64> jobs;
+    {
+        QSqlQuery q(m_db);
+        QString err;
+        if (!BusinessData::exec(
+                q,
+                QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE %1 ORDER BY JobID LIMIT %2")
+                    .arg(unclaimed(m_db))
+                    .arg(SweepBatch),
+                {}, &err)) {
+            if (error) *error = err;
+            return 0;
+        }
+        while (q.next())
+            jobs << q.value(0).toLongLong();
+    }
+    int handed = 0;
+    for (qint64 id : jobs)
+        if (sendJob(id, false, nullptr)) ++handed; // another worker's claim wins: skipped
     return handed;
 }
 
@@ -157,8 +191,8 @@ QList<qint64> PrintQueue::failedJobs(QString* error)
     QString err;
     if (!BusinessData::exec(
             q,
-            QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE State = 2 OR %1 ORDER BY JobID")
-                .arg(staleClaim(m_db)),
+            QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE State = 2 OR %1 OR %2 ORDER BY JobID")
+                .arg(staleClaim(m_db), unclaimed(m_db)),
             {}, &err)) {
         if (error) *error = err;
         return jobs;

@@ -12,6 +12,7 @@
 #include "BindCache.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -76,10 +77,23 @@ public:
     // is being sent right now. A claim older than StaleClaimSeconds counts as
     // failed: the terminal that made it died before its printer answered.
     bool reprint(qint64 jobID, QString* error = nullptr);
-    // The jobs to send again, oldest first: failed ones and stale claims.
+    // The jobs to send again, oldest first: failed ones, stale claims and
+    // tickets nobody claimed.
     QList<qint64> failedJobs(QString* error = nullptr);
     // A worker reports in seconds; a claim this old has lost its terminal.
     static constexpr int StaleClaimSeconds = 120;
+    // A terminal claims the tickets of its write right after the commit: a
+    // committed ticket nobody claimed this long lost its terminal before it
+    // reached the printer (the dish is marked sent, the kitchen never saw it).
+    static constexpr int UnclaimedSeconds = 10;
+    // Claims such tickets and sends them, as any terminal's worker may; the
+    // claim is one conditional update, so only one worker gets each. Returns
+    // how many were handed over. sendQueued() runs it as well, at most once
+    // every UnclaimedSeconds; SweepBatch tickets at a time, oldest first, so
+    // a write never carries much of it (the rest wait for the next sweep and
+    // are listed with failedJobs() meanwhile).
+    int sendUnclaimed(QString* error = nullptr);
+    static constexpr int SweepBatch = 10;
     // Forgets jobs queued since the last send (after a rollback).
     void dropQueued() { m_queued.clear(); }
     // Jobs handed over whose outcome is not stored yet.
@@ -115,6 +129,7 @@ private:
     // A claim older than the limit, or one without a time (made before
     // claims were timed).
     static QString staleClaim(const QSqlDatabase& db);
+    static QString unclaimed(const QSqlDatabase& db);
 
     QSqlDatabase m_db;
     // The two inserts of every ticket, prepared once per connection.
@@ -134,6 +149,7 @@ private:
     // claim, not a later one another terminal took over.
     QHash<qint64, int> m_claims;
     int m_timeoutMs = 2000;
+    QElapsedTimer m_lastSweep; // of sendUnclaimed from sendQueued
     int m_pending = 0;
     // One thread per first printer: its tickets keep their order, and a dead
     // printer delays only its own.

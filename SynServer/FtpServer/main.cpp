@@ -1,5 +1,6 @@
 // qovFtpServer: the head office's FTP server for the branches, from the tray.
 #include "frmMain.h"
+#include "FtpServer.h"
 #include "modPublic.h"
 #include "TrayProgram.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    FtpServer::raiseDescriptorLimit();
     TrayProgram program(ProgramName(), FtpEdition(), LoadSettings, SaveSettings);
     if (!program.start()) return 0;
 

@@ -1,6 +1,7 @@
 #include "modFileSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -18,4 +19,23 @@ bool MakeDirs(const QString& path)
         if (fi.exists() || !QDir().mkdir(built)) return false;
     }
     return true;
+}
+
+QString SafeFolderName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) out += c;
+    return out;
+}
+
+bool CopyReplacing(const QString& from, const QString& to)
+{
+    const QString part = to + QStringLiteral(".copying");
+    QFile::remove(part);
+    if (!QFile::copy(from, part)) return false;
+    QFile::remove(to);
+    if (QFile::rename(part, to)) return true;
+    QFile::remove(part);
+    return false;
 }

@@ -254,14 +254,12 @@ void cKeypadDialog::closeOK()
 {
     mbOK = true;
     hide();
-    QCoreApplication::processEvents();
 }
 
 void cKeypadDialog::cmdCancel_Click()
 {
     mbOK = false;
     hide();
-    QCoreApplication::processEvents();
 }
 
 void cKeypadDialog::reject()

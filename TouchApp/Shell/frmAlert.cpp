@@ -32,5 +32,4 @@ void frmAlert::ShowMe(const QString& sMessage, int lTime)
         box->Timer1->setEnabled(false);
         delete box;
     }
-    QCoreApplication::processEvents();
 }

@@ -7,23 +7,34 @@
 #include "modPublic.h"
 #include "VirtualKeys.h"
 
-#ifdef HAVE_QOVUSERRIGHTS
 #include "CUserRights.h"
-#endif
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
-frmCheckUser::frmCheckUser(QWidget* parent) : cKeypadDialog(QStringLiteral("frmCheckUser"), parent)
+frmCheckUser::frmCheckUser(QWidget* parent)
+    : frmCheckUser(QStringLiteral("frmCheckUser"), QStringLiteral("授权账号:"), QStringLiteral("授权密码:"),
+                   QStringLiteral("【操作授权】请刷卡："),
+                   QStringLiteral("(请输入授权账号及授权密码，然后点击“确定”按钮)"), parent)
+{
+    load(QString::fromLatin1(HelpTopics::Login));
+}
+
+frmCheckUser::frmCheckUser(const QString& formName, const QString& userLabel, const QString& passwordLabel,
+                           const QString& caption, const QString& info, QWidget* parent)
+    : cKeypadDialog(formName, parent)
 {
     mAllowPoint = false;
     mEnterMoves = true;
     mEscInField = false; // the form's own key handler cancels
-    buildFields({{QStringLiteral("授权账号:"), 0, false}, {QStringLiteral("授权密码:"), 0, true}},
-                QStringLiteral("【操作授权】请刷卡："),
-                QStringLiteral("(请输入授权账号及授权密码，然后点击“确定”按钮)"));
-    load(QString::fromLatin1(HelpTopics::Login));
+    buildFields({{userLabel, 0, false}, {passwordLabel, 0, true}}, caption, info);
+}
+
+void frmCheckUser::Authenticated(const QString& user)
+{
+    msAuthUser = user;
+    closeOK();
 }
 
 void frmCheckUser::LoadMessages()
@@ -135,9 +146,7 @@ void frmCheckUser::CheckAuthUser(const QString& sUser, const QString& sPassword,
 {
     Q_UNUSED(bByPassword)
     int r = -1;
-#ifdef HAVE_QOVUSERRIGHTS
     if (gUserRights) r = gUserRights->Login(sUser, sPassword);
-#endif
     ApplyLoginResult(r, sUser, true);
 }
 
@@ -146,12 +155,10 @@ void frmCheckUser::CheckAuthCard(const QString& sCard)
     // A card counts only as a registered card number, never as a user code.
     int r = -1;
     QString user;
-#ifdef HAVE_QOVUSERRIGHTS
     if (gUserRights && !sCard.trimmed().isEmpty()) {
         r = gUserRights->LoginByCard(sCard.trimmed());
         user = gUserRights->UserID();
     }
-#endif
     ApplyLoginResult(r, user, false);
 }
 
@@ -159,8 +166,7 @@ void frmCheckUser::ApplyLoginResult(int r, const QString& user, bool byPassword)
 {
     switch (r) {
     case 0:
-        msAuthUser = user;
-        closeOK();
+        Authenticated(user);
         return;
     case 2:
         lblInfo->setText(msUserIsStop);

@@ -40,6 +40,5 @@ bool frmMsgForm::ShowMe(const QString& sMessage, int lTime)
         result = box->mResult;
         delete box;
     }
-    QCoreApplication::processEvents();
     return result;
 }

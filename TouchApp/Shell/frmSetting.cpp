@@ -1,5 +1,6 @@
 #include "frmSetting.h"
 
+#include "cScreenKeyboard.h"
 #include "ctlConnectionBuilder.h"
 #include "frmAlert.h"
 #include "HelpTopics.h"
@@ -60,8 +61,15 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent)
     // The load: help topic, texts, fields from the globals, scaling.
     SetHelpContext(this, QString::fromLatin1(HelpTopics::TouchApp));
     LoadFormLanguage(this);
+    // After the captions: the layout buttons show the layouts' own names.
+    Keyboard = new cScreenKeyboard(kSection, this);
+    Keyboard->move(20, 400);
     Builder->setBrowseTexts(text("Msg_DialogTitle", QStringLiteral("请选择 SQLite 数据文件")),
                             text("Msg_Filter", QStringLiteral("SQLite 数据库")));
+    Keyboard->msEnglish = text("Msg_English", QStringLiteral("英语(美国)"));
+    Keyboard->SetKeyCaptions(false);
+    Keyboard->LoadKeyboardLayouts();
+    Keyboard->ActivateLayout();
     Builder->setValues(ConnectionValuesFromGlobals());
     ScaleForm(this);
     const QSize screen = TouchScreenSize(this);
@@ -128,8 +136,14 @@ void frmSetting::cmdOK_Click()
     }
     ReadConfig();
     mbAnswer = true;
-    hide();
     accept();
+}
+
+void frmSetting::done(int r)
+{
+    // Leaving the dialog on the plain layout.
+    Keyboard->HostClosing();
+    QDialog::done(r);
 }
 
 void frmSetting::cmdCancel_Click()

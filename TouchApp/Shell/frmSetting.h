@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class cScreenKeyboard;
 class ctlConnectionBuilder;
 class QLabel;
 class QPushButton;
@@ -24,7 +25,7 @@ public:
     ctlConnectionBuilder* Builder = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
-    QWidget* Keyboard = nullptr;
+    cScreenKeyboard* Keyboard = nullptr;
 
     bool Answer() const { return mbAnswer; }
 
@@ -33,6 +34,7 @@ public:
     void cmdConnect_Tested(bool ok, const QString& error);
 
 protected:
+    void done(int r) override;
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
 

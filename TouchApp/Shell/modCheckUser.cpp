@@ -4,18 +4,12 @@
 #include "frmCheckUser.h"
 #include "modPublic.h"
 
-#ifdef HAVE_QOVBUSINESSOBJ
 #include "CBusiness.h"
-#endif
-#ifdef HAVE_QOVUSERRIGHTS
 #include "CUserRights.h"
-#endif
 
 int CheckUserMode(int setting)
 {
-#ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) return gBusiness->Setting().GetCheckUserMode(setting);
-#endif
     Q_UNUSED(setting)
     return 0;
 }
@@ -47,13 +41,7 @@ bool AuthoriseOperation(int setting, int rightNo, const QString& sCaption, const
     return AuthoriseOperation(
         setting,
         [rightNo](const QString& user) {
-#ifdef HAVE_QOVUSERRIGHTS
             return gUserRights && !user.isEmpty() && gUserRights->HasRight(user, rightNo);
-#else
-            Q_UNUSED(user)
-            Q_UNUSED(rightNo)
-            return false;
-#endif
         },
         sCaption, sRefusal, sAuthoriser);
 }

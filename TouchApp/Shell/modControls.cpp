@@ -91,7 +91,6 @@ void ScaleForm(QWidget* form, const QSize& screen)
         w->setFont(f);
     }
     form->resize(int(std::lround(form->width() * kx)), int(std::lround(form->height() * ky)));
-    QCoreApplication::processEvents();
 }
 
 int ControlIndex(const QWidget* control)

@@ -5,9 +5,7 @@
 #include "DevicePorts.h"
 #include "modPublic.h"
 
-#ifdef HAVE_QOVBUSINESSOBJ
 #include "CBusiness.h"
-#endif
 
 #include <QLoggingCategory>
 
@@ -24,12 +22,10 @@ void OpenDisplay()
     delete gCustomerDisplay;
     gCustomerDisplay = new CCustomerDisplay(AppPath());
     QString port, type;
-#ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) {
         port = gBusiness->Setting().GetSetting(211, QString());
         type = gBusiness->Setting().GetSetting(210, QString());
     }
-#endif
     const int number = PortNumber(port, QStringLiteral("COM"), 4);
     type = type.trimmed();
     if (type.isEmpty() || number == 0) return;

@@ -6,25 +6,26 @@
 #include "cLanguage.h"
 #include "Clock.h"
 #include "frmAlert.h"
+#include "frmBackGround.h"
 #include "frmMsgForm.h"
+#include "modManagement.h"
+#include "CAuxSystem.h"
+#include "CHookManager.h"
 #include "frmSetting.h"
+#include "frmTableStates.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
 #include "modDisplay.h"
+#include "modOnLine.h"
 #include "modPublic.h"
 #include "SingleInstance.h"
 #include "VbFormat.h"
 
-#ifdef HAVE_QOVBUSINESSOBJ
 #include "CBusiness.h"
-#endif
-#ifdef HAVE_QOVDATADICTOBJ
 #include "CDictSystem.h"
-#endif
-#ifdef HAVE_QOVUSERRIGHTS
+#include "CMemberSystem.h"
 #include "CUserRights.h"
 #include "CWorkStation.h"
-#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -106,55 +107,11 @@ void unloadForm(QWidget* f)
         f->close();
 }
 
-// Stand-in for the desktop window until it is built: the title and the
-// program's clock, so the terminal shows that it runs.
-class DesktopStandIn : public QWidget
+QWidget* showDesktop()
 {
-public:
-    DesktopStandIn()
-    {
-        setObjectName(QStringLiteral("frmBackGround"));
-        setWindowTitle(QString());
-        setStyleSheet(QStringLiteral("background:#1f3a5f; color:white;"));
-        auto* title = new QLabel(QGuiApplication::applicationDisplayName(), this);
-        title->setObjectName(QStringLiteral("lblTitle"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size:36px; font-weight:bold;"));
-        m_time = new QLabel(this);
-        m_time->setObjectName(QStringLiteral("lblTime"));
-        m_time->setAlignment(Qt::AlignCenter);
-        m_time->setStyleSheet(QStringLiteral("font-size:28px;"));
-        auto* station = new QLabel(gWorkStationID + QStringLiteral(" ") + gWorkStationName, this);
-        station->setObjectName(QStringLiteral("lblStation"));
-        station->setAlignment(Qt::AlignCenter);
-        auto* version = new QLabel(QCoreApplication::applicationVersion(), this);
-        version->setObjectName(QStringLiteral("lblVersion"));
-        version->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        auto* box = new QVBoxLayout(this);
-        box->addStretch(2);
-        box->addWidget(title);
-        box->addWidget(m_time);
-        box->addWidget(station);
-        box->addStretch(3);
-        box->addWidget(version);
-        tick();
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] { tick(); });
-        timer->start(1000);
-    }
-
-private:
-    void tick() { m_time->setText(Format(Clock::current().now(), QStringLiteral("hh:mm:ss"))); }
-    QLabel* m_time;
-};
-
-QWidget* showDesktopStandIn()
-{
-    auto* w = new DesktopStandIn;
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    auto* w = new frmBackGround;
     RegisterForm(w);
-    if (QScreen* s = QGuiApplication::primaryScreen()) w->setGeometry(s->geometry());
-    w->show();
+    w->ShowMe();
     return w;
 }
 
@@ -177,10 +134,13 @@ MainHooks defaultHooks()
         qCCritical(lcStartup).noquote() << "no database connection:" << gConnectionError;
         return frmSetting::ShowMe();
     };
-    h.LoadModuleTexts = [] {};
+    h.LoadModuleTexts = [] {
+        LoadManagementMessages();
+        LoadOnLineMessages();
+    };
     h.OpenDisplay = [] { ::OpenDisplay(); };
-    h.ShowDesktop = showDesktopStandIn;
-    h.PreloadScreens = [] {};
+    h.ShowDesktop = showDesktop;
+    h.PreloadScreens = [] { frmTableStates::Instance(); };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
     return h;
@@ -287,28 +247,19 @@ void SetAppTitle()
 // The station record of the user-rights library, when it is there.
 static bool loadWorkStationRecord(const QString& id, QString* foundID, QString* foundName)
 {
-#ifdef HAVE_QOVUSERRIGHTS
     CWorkStation station(gConnection);
     if (!station.Load(id)) return false;
     *foundID = station.WorkStationID();
     *foundName = station.WorkStationName();
     return true;
-#else
-    Q_UNUSED(id);
-    Q_UNUSED(foundID);
-    Q_UNUSED(foundName);
-    return false;
-#endif
 }
 
 void LoadWorkStation()
 {
-#ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) {
         gWorkStationID = gBusiness->Setting().GetSetting(901, gMsgWorkStationID);
         gWorkStationName = gBusiness->Setting().GetSetting(902, gMsgWorkStationName);
     }
-#endif
     if (gWorkStationID.isEmpty()) gWorkStationID = gMsgWorkStationID;
     QString id, name;
     if (loadWorkStationRecord(gWorkStationID, &id, &name)) {
@@ -316,13 +267,11 @@ void LoadWorkStation()
         gWorkStationName = name;
     }
     if (gWorkStationName.isEmpty()) gWorkStationName = gMsgWorkStationName;
-#ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) {
         gBusiness->Setting().SetSetting(901, gWorkStationID);
         gBusiness->Setting().SetSetting(902, gWorkStationName);
         gBusiness->setWorkStationID(gWorkStationID);
     }
-#endif
 }
 
 void SetClockFromServer()
@@ -340,38 +289,37 @@ void SetClockFromServer()
 }
 
 // The data-dictionary, auxiliary and member systems only take the
-// connection. The auxiliary and member libraries are not built yet: they
-// join here (gAuxSystem, gMemberSystem) when they are.
+// connection.
 static void createSystemObjects()
 {
-#ifdef HAVE_QOVDATADICTOBJ
     delete gDictSystem;
     gDictSystem = new CDictSystem;
     gDictSystem->SetConnection(gConnection);
-#endif
+    delete gAuxSystem;
+    gAuxSystem = new CAuxSystem;
+    gAuxSystem->SetConnection(gConnection);
+    delete gMemberSystem;
+    gMemberSystem = new CMemberSystem;
+    gMemberSystem->SetConnection(gConnection);
 }
 
 // The user-rights object: the connection, no folder, language 0.
 static void createUserRights()
 {
-#ifdef HAVE_QOVUSERRIGHTS
     delete gUserRights;
     gUserRights = new CUserRights;
     if (!gUserRights->Init(gConnection, QString(), 0))
         qCCritical(lcStartup) << "the user rights cannot work on this database";
-#endif
 }
 
 void CreateBusinessObjects()
 {
     createSystemObjects();
     createUserRights();
-#ifdef HAVE_QOVBUSINESSOBJ
     delete gBusiness;
     gBusiness = new CBusiness;
     if (!gBusiness->Init(gConnection))
         qCCritical(lcStartup) << "the business objects cannot work on this database";
-#endif
 }
 
 void ReturnToTableView()
@@ -406,6 +354,19 @@ void ReturnToTableView()
         } else {
             unloadForm(f);
         }
+    }
+}
+
+void UnloadAllForms()
+{
+    const int n = LoadedForms().size();
+    for (int i = 0; i < n; ++i) {
+        const QList<QWidget*> forms = LoadedForms();
+        if (forms.isEmpty()) return;
+        QWidget* f = forms.last();
+        unloadForm(f);
+        // A plain window closes without deleting itself unless it asked to.
+        g_forms.removeAll(QPointer<QWidget>(f));
     }
 }
 
@@ -455,22 +416,16 @@ MainResult Main()
 
     step("TimesUp");
     QString timesUp = QStringLiteral("0");
-#ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) timesUp = gBusiness->Setting().GetSetting(903, QStringLiteral("0"));
-#endif
     gTimesUp = VbNumber::Val(timesUp);
     if (gTimesUp > 0 && gTimesUp <= 10)
         gTimesUp = 10;
     else if (gTimesUp > 3600)
         gTimesUp = 3600;
-#ifdef HAVE_QOVBUSINESSOBJ
     if (gBusiness) gBusiness->Setting().SetSetting(903, Format(gTimesUp, QString()));
-#endif
 
     step("ExitAfterOrderMenu");
-#ifdef HAVE_QOVBUSINESSOBJ
     gExitAfterOrderMenu = gBusiness && gBusiness->Control().CheckControl(802);
-#endif
 
     step("LoadWorkStation");
     LoadWorkStation();

@@ -71,6 +71,8 @@ void SetClockFromServer();
 void CreateBusinessObjects();
 // Hides the main screens and unloads the other forms: only the desktop stays.
 void ReturnToTableView();
+// Unloads every loaded form, the most recently loaded first (program end).
+void UnloadAllForms();
 // This computer's address as dotted text, "" when it has none.
 QString GetLocalIP();
 

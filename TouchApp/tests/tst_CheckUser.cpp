@@ -68,12 +68,7 @@ class tst_CheckUser : public QObject
     // Records the refusal texts the rule shows.
     void expectAlert()
     {
-        ModalAnswerer::enqueue(
-            [this](QWidget* w) {
-                m_alerts << w->findChild<QLabel*>("lblMessage")->text();
-                w->findChild<QPushButton*>("cmdOK")->click();
-            },
-            "frmAlert");
+        ModalAnswerer::enqueue(ModalAnswerer::noteText(&m_alerts), "frmAlert");
     }
 
 private Q_SLOTS:

@@ -38,12 +38,7 @@ class tst_frmSetting : public QObject
     // Notices the dialog shows are recorded and closed.
     void expectAlert()
     {
-        ModalAnswerer::enqueue(
-            [this](QWidget* w) {
-                m_alerts << w->findChild<QLabel*>("lblMessage")->text();
-                w->findChild<QPushButton*>("cmdOK")->click();
-            },
-            "frmAlert");
+        ModalAnswerer::enqueue(ModalAnswerer::noteText(&m_alerts), "frmAlert");
     }
     void setGlobals(const QString& provider, const QString& source, const QString& catalog,
                     const QString& user, const QString& password)

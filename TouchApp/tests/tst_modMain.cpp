@@ -8,12 +8,8 @@
 #include "SingleInstance.h"
 #include "TestDb.h"
 
-#ifdef HAVE_QOVBUSINESSOBJ
 #include "CBusiness.h"
-#endif
-#ifdef HAVE_QOVUSERRIGHTS
 #include "CUserRights.h"
-#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -99,14 +95,10 @@ void tst_modMain::cleanup()
 {
     for (QWidget* w : LoadedForms())
         delete w;
-#ifdef HAVE_QOVBUSINESSOBJ
     delete gBusiness; // holds a copy of the connection
     gBusiness = nullptr;
-#endif
-#ifdef HAVE_QOVUSERRIGHTS
     delete gUserRights;
     gUserRights = nullptr;
-#endif
     CloseConnection();
     SystemClock::instance().setServerOffsetMs(0);
     SetAppPath(QString());
@@ -133,17 +125,16 @@ void tst_modMain::startUpOrder()
     QCOMPARE(gMsgCookwayList, QString("做法")); // no language file: the built-in texts
     QVERIFY(gMsgConnectionFault.contains('\n'));
     QVERIFY(IsConnectionAlive());
-#ifdef HAVE_QOVBUSINESSOBJ
     QVERIFY(gBusiness);
-#endif
-#ifdef HAVE_QOVUSERRIGHTS
     QVERIFY(gUserRights);
-#endif
 
+    // The desktop in front; the table floor loaded before the first login, hidden.
     const QList<QWidget*> forms = LoadedForms();
-    QCOMPARE(forms.size(), 1);
+    QCOMPARE(forms.size(), 2);
     QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
     QVERIFY(forms[0]->isVisible());
+    QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
+    QVERIFY(!forms[1]->isVisible());
 }
 
 void tst_modMain::startsOnEitherEngine_data()
@@ -274,7 +265,6 @@ void tst_modMain::idleTimeOut_data()
 
 void tst_modMain::idleTimeOut()
 {
-#ifdef HAVE_QOVBUSINESSOBJ
     QFETCH(QString, stored);
     QFETCH(double, timesUp);
     QFETCH(QString, writtenBack);
@@ -284,9 +274,6 @@ void tst_modMain::idleTimeOut()
     QCOMPARE(Main(), MainResult::Running); // the same copy starting again
     QCOMPARE(gTimesUp, timesUp);
     QCOMPARE(gBusiness->Setting().GetSetting(903, "?"), writtenBack);
-#else
-    QSKIP("the business-object library is not part of this build");
-#endif
 }
 
 void tst_modMain::workStation()
@@ -294,7 +281,6 @@ void tst_modMain::workStation()
     QCOMPARE(Main(), MainResult::Running);
     QCOMPARE(gWorkStationID, QString("100"));
     QCOMPARE(gWorkStationName, QString("默认站点"));
-#ifdef HAVE_QOVBUSINESSOBJ
     QCOMPARE(gBusiness->Setting().GetSetting(901, "?"), QString("100"));
     QCOMPARE(gBusiness->Setting().GetSetting(902, "?"), QString("默认站点"));
     // An emptied code falls back to the default text.
@@ -305,18 +291,13 @@ void tst_modMain::workStation()
     QCOMPARE(gWorkStationID, QString("100"));
     QCOMPARE(gWorkStationName, QString("吧台"));
     QCOMPARE(gBusiness->Setting().GetSetting(901, "?"), QString("100"));
-#endif
-#ifdef HAVE_QOVUSERRIGHTS
     // The station's record has the last word, and is written back.
     QSqlQuery q(gConnection);
     QVERIFY(q.exec("INSERT INTO sys_WorkStation (WorkStationID, WorkStationName) VALUES ('100', '收银台')"));
     LoadWorkStation();
     QCOMPARE(gWorkStationID, QString("100"));
     QCOMPARE(gWorkStationName, QString("收银台"));
-#ifdef HAVE_QOVBUSINESSOBJ
     QCOMPARE(gBusiness->Setting().GetSetting(902, "?"), QString("收银台"));
-#endif
-#endif
 }
 
 void tst_modMain::returnToTableView_data()

@@ -184,6 +184,11 @@ SendRows recordSend(Shop& s, const QString& bill)
         r.sums << q.value(i);
     r.jobs = readRows(s.db, QStringLiteral("prn_PrintJob"), QStringLiteral("BillID = ? ORDER BY JobID"), bill,
                       {QStringLiteral("JobID")});
+    // Written as printed: a queued ticket nobody claims would be taken for
+    // a lost terminal's and printed by the next library write.
+    const int state = r.jobs.columns.indexOf(QStringLiteral("State"));
+    for (QVariantList& row : r.jobs.rows)
+        row[state] = 1;
     r.jobLines =
         readRows(s.db, QStringLiteral("prn_PrintJobItem"),
                  QStringLiteral("JobID IN (SELECT JobID FROM prn_PrintJob WHERE BillID = ?) ORDER BY "
@@ -260,7 +265,8 @@ void sendBare(Shop& s, const SendRows& r, const QString& bill)
     s.db.commit();
 }
 
-void checkOutLibrary(Shop& s, const QString& bill)
+// Two cash lines of 1000 for the due the cashier's screen read, with change.
+void checkOutLibrary(Shop& s, const QString& bill, Currency due)
 {
     cPayments pays;
     for (int i = 0; i < 2; ++i) {
@@ -270,7 +276,7 @@ void checkOutLibrary(Shop& s, const QString& bill)
         pays.Add(p);
     }
     bool ok = false;
-    s.biz->BillOps().CheckOut(bill, pays, 0, true, ok);
+    s.biz->BillOps().CheckOut(bill, pays, Currency(2000) - due, true, ok, due);
     if (!ok) qFatal("checkout: %s", qPrintable(s.biz->BillOps().LastError()));
 }
 
@@ -334,13 +340,16 @@ void BM_CheckOut(benchmark::State& state, const QString& engine, bool library)
         const QString bill = openBill(s);
         sendLibrary(s, bill, true);
         QSqlQuery q(s.db);
-        q.exec(QStringLiteral("SELECT TableID FROM bi_TempBill WHERE BillID = '%1'").arg(bill));
+        q.prepare(QStringLiteral("SELECT TableID, SumToPay FROM bi_TempBill WHERE BillID = ?"));
+        q.addBindValue(bill);
+        q.exec();
         q.next();
         const QString table = q.value(0).toString();
+        const Currency due = Currency::fromVariant(q.value(1));
         q.finish();
         state.ResumeTiming();
         if (library)
-            checkOutLibrary(s, bill);
+            checkOutLibrary(s, bill, due);
         else
             checkOutBare(s, bill, table);
     }

@@ -1,5 +1,6 @@
 // moc need not read the library headers (it stumbles on <compare>).
 #ifndef Q_MOC_RUN
+#include "BusinessData.h"
 #include "BusinessFixture.h"
 #endif
 #include <QTest>
@@ -147,7 +148,7 @@ private Q_SLOTS:
             } else if (change == "discount") {
                 b.BillOps().DoDiscount(bill, QStringLiteral("D9"), Currency::fromRaw(9000), ok);
             } else if (change == "pre-checkout") {
-                b.BillOps().PreCheckOut(bill, ok);
+                b.BillOps().PreCheckOut(bill, CBillOps::PreCheck::Check, ok);
             }
             QVERIFY2(ok, qPrintable(b.BillOps().LastError() + b.BillItemOps().LastError()));
             b.Printing().dropQueued();
@@ -190,6 +191,40 @@ private Q_SLOTS:
     }
 
     // Two terminals open the same place at once: exactly one gets the bill.
+    // SQLite: a write unit takes the write lock when it begins. Begun
+    // deferred, its first look-up takes a read snapshot; a terminal that
+    // writes meanwhile then makes the unit's own first write fail at once
+    // with "database is locked", whatever the busy time-out. (PostgreSQL
+    // locks rows and has no such upgrade.)
+    void writeUnitTakesTheWriteLockAtOnce()
+    {
+        BusinessFixture f;
+        QVERIFY(f.setUp(QStringLiteral("sqlite"), QStringLiteral("immediate")));
+        QSqlDatabase other =
+            QSqlDatabase::cloneDatabase(f.db, f.db.connectionName() + QStringLiteral("_other"));
+        // No waiting: the other terminal is answered at once.
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(other.open());
+        {
+            BusinessData::Tx tx(f.db);
+            QVERIFY(tx.ok());
+            QSqlQuery read(f.db);
+            QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM sys_User")) && read.next());
+            read.finish();
+            QSqlQuery meanwhile(other);
+            QVERIFY(!meanwhile.exec(QStringLiteral("UPDATE tb_Table SET TableState = 0")));
+            QSqlQuery write(f.db);
+            QVERIFY2(write.exec(QStringLiteral("UPDATE tb_Table SET TableState = 1")),
+                     qPrintable(write.lastError().text()));
+            QVERIFY2(tx.commit(), qPrintable(tx.error()));
+        }
+        QCOMPARE(f.count(QStringLiteral("tb_Table"), QStringLiteral("TableState = 1")),
+                 f.count(QStringLiteral("tb_Table")));
+        QSqlQuery after(other);
+        QVERIFY2(after.exec(QStringLiteral("UPDATE tb_Table SET TableState = 0")),
+                 qPrintable(after.lastError().text()));
+    }
+
     void twoTerminalsOpenOnePlace_data() { TestDb::addEngineRows(); }
     void twoTerminalsOpenOnePlace()
     {

@@ -172,8 +172,8 @@ private Q_SLOTS:
         QCOMPARE(b.SubTableNo(), 3);
     }
 
-    // Pre-checkout closes the bill to changes and prints; the same call
-    // takes it back; zero checkout settles it with nothing paid.
+    // Pre-checkout closes the bill to changes and prints; the undo takes it
+    // back; zero checkout settles it with nothing paid.
     void preCheckOutAndBack_data() { TestDb::addEngineRows(); }
     void preCheckOutAndBack()
     {
@@ -183,7 +183,7 @@ private Q_SLOTS:
         const QString bill = f.open(QStringLiteral("A01"));
         QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
         bool ok = false;
-        f.biz->BillOps().PreCheckOut(bill, ok);
+        f.biz->BillOps().PreCheckOut(bill, CBillOps::PreCheck::Check, ok);
         QVERIFY(ok);
         cBills checked;
         checked.AddCondition(19, 1, true);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         f.biz->BillOps().ChangePeopleCount(bill, 3, ok);
         QVERIFY(!ok);
         f.biz->BillOps().setUserID(QStringLiteral("9001"));
-        f.biz->BillOps().PreCheckOut(bill, ok);
+        f.biz->BillOps().PreCheckOut(bill, CBillOps::PreCheck::Undo, ok);
         f.biz->BillOps().setUserID(QStringLiteral("1001"));
         QVERIFY(ok);
         cBill b;
@@ -742,6 +742,71 @@ private Q_SLOTS:
 
     // The terminal that took over a stale claim decides the outcome: a late
     // report of the earlier claim does not overwrite it.
+    // A terminal that dies after its send committed but before it handed
+    // the ticket to its printer leaves it queued: once nobody has claimed it
+    // for a few seconds it is listed for reprint and another terminal's
+    // worker prints it, once, however many terminals try.
+    void unclaimedTicketIsPrintedOnce_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("age"); // seconds since it was queued
+        QTest::addColumn<bool>("orphaned");
+        for (const QString& e : TestDb::engines()) {
+            QTest::newRow(qPrintable(e + ": just queued")) << e << 0 << false;
+            QTest::newRow(qPrintable(e + ": inside the limit"))
+                << e << PrintQueue::UnclaimedSeconds - 5 << false;
+            QTest::newRow(qPrintable(e + ": past the limit"))
+                << e << PrintQueue::UnclaimedSeconds + 5 << true;
+        }
+    }
+    void unclaimedTicketIsPrintedOnce()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, age);
+        QFETCH(bool, orphaned);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("orphan")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QVERIFY(f.db.transaction());
+        QList<cBillItem> items{BusinessFixture::item("M01", "红烧肉", 1, 20, 18)};
+        bool ok = false;
+        f.biz->BillItemOps().AddItems(bill, items, ok);
+        QVERIFY(ok);
+        f.biz->BillOps().PrintSubBill(0, bill, 0, 0, false, ok);
+        QVERIFY(ok);
+        QVERIFY(f.db.commit());
+        f.biz->Printing().dropQueued(); // the terminal dies here
+        const qint64 job =
+            f.scalar(QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE JobKind = 0")).toLongLong();
+        QVERIFY(job > 0);
+        QVERIFY(f.exec(QStringLiteral("UPDATE prn_PrintJob SET CreateTime = %1 WHERE JobID = ?")
+                           .arg(SqlDialect::nowMinusSeconds(f.db, age)),
+                       {job}));
+
+        QSqlDatabase db1 = TestDb::reopen(f.db, QStringLiteral("t1")),
+                     db2 = TestDb::reopen(f.db, QStringLiteral("t2"));
+        CBusiness t1, t2;
+        t1.Init(db1);
+        t2.Init(db2);
+        QString error;
+        QCOMPARE(t1.Printing().failedJobs(&error).contains(job), orphaned);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // The first terminal's next send sweeps; the second finds it taken.
+        QCOMPARE(t1.SendPrintJobs(), orphaned ? 1 : 0);
+        QCOMPARE(t2.Printing().sendUnclaimed(&error), 0);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return t1.Printing().pending() == 0 && t2.Printing().pending() == 0; },
+                                10000));
+        const int state =
+            f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt();
+        QCOMPARE(state, orphaned ? int(PrintQueue::Printed) : int(PrintQueue::Queued));
+        QFile file(f.kitchenFile());
+        const QString printed =
+            file.open(QIODevice::ReadOnly) ? QStringDecoder("GB18030").decode(file.readAll()) : QString();
+        QCOMPARE(printed.count(QStringLiteral("红烧肉 1份")), orphaned ? 1 : 0);
+        QVERIFY(!t2.Printing().failedJobs().contains(job));
+    }
+
     void lateReportLeavesATakenOverClaim_data() { TestDb::addEngineRows(); }
     void lateReportLeavesATakenOverClaim()
     {

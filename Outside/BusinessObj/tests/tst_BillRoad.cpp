@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill}),
                  Currency(209));
 
-        f.biz->BillOps().PreCheckOut(bill, ok);
+        f.biz->BillOps().PreCheckOut(bill, CBillOps::PreCheck::Check, ok);
         QVERIFY(ok);
         QCOMPARE(
             f.scalar(QStringLiteral("SELECT IsChecked FROM bi_TempBill WHERE BillID = ?"), {bill}).toInt(),

@@ -1,6 +1,5 @@
 #include "FtpAccessRules.h"
 
-#include "FtpPassword.h"
 #include "FtpServer.h"
 #include "FtpSession.h"
 
@@ -45,10 +44,12 @@ void FtpAccessRules::onLogin(FtpRequest& request, FtpReply&)
         return;
     }
     // Account names compare without regard to case on both sides, so a stored
-    // name with capitals still logs in; the password is exact.
-    if (UserName.trimmed().isEmpty() || name != UserName.trimmed().toLower() ||
-        !FtpPassword::verify(PasswordHash, user->Password))
-        s->clearUser();
+    // name with capitals still logs in; the password is exact. The hash is
+    // checked for a wrong name too, so the time taken tells nothing.
+    const bool nameOk = !UserName.trimmed().isEmpty() && name == UserName.trimmed().toLower();
+    request.Check = [verify = VerifyPassword, stored = PasswordHash, typed = user->Password, nameOk] {
+        return verify(stored, typed) && nameOk;
+    };
 }
 
 void FtpAccessRules::refuseAnonymous(FtpRequest& request, FtpReply& reply)

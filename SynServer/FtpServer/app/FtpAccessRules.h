@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FtpPassword.h"
 #include "FtpTypes.h"
 
 #include <QDateTime>
@@ -26,6 +27,8 @@ public:
     QString PasswordHash;
     // Read at every anonymous login (the window's check box).
     std::function<bool()> AllowAnonymous = [] { return false; };
+    // The password check; it runs on the engine's check threads.
+    std::function<bool(const QString& stored, const QString& typed)> VerifyPassword = FtpPassword::verify;
 
     static bool isAnonymous(const FtpSession* session);
 

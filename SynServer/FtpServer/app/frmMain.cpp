@@ -337,6 +337,13 @@ void frmMain::handOverSettings()
     FtpServer1->PassivePortMin = quint16(gPasvPortFrom);
     FtpServer1->PassivePortMax = quint16(gPasvPortTo);
     FtpServer1->PassiveAddress = gPasvAddress;
+    FtpServer1->IdleTimeoutSeconds = gIdleTimeout;
+    FtpServer1->LoginTimeoutSeconds = gLoginTimeout;
+    FtpServer1->MaxConnections = gMaxConnections;
+    FtpServer1->MaxConnectionsPerAddress = gMaxConnectionsPerAddress;
+    FtpServer1->StallTimeoutSeconds = gStallTimeout;
+    FtpServer1->MaxLoginFailures = gMaxLoginFailures;
+    FtpServer1->LoginLockSeconds = gLoginLockTime;
     m_rules->UserName = gUserName;
     m_rules->PasswordHash = gPassword;
 }
@@ -347,7 +354,9 @@ bool frmMain::StartServer()
     FtpServer1->WelcomeText = m_txt.Msg_WelcomeMessage + AppTitle();
     FtpServer1->QuitText = m_txt.Msg_QuitMessage + AppTitle();
     const QString address = gLocalAddr == AllAddresses() ? QString() : gLocalAddr;
-    if (gPort < 0 || gPort > 65535 || !FtpServer1->Listen(gRootDir, quint16(gPort), address)) {
+    // A stored port outside 0-65535 (a start at log-on skips the window's
+    // check) is refused by Listen with the box below.
+    if (!FtpServer1->Listen(gRootDir, gPort, address)) {
         QMessageBox box(
             QMessageBox::NoIcon, AppTitle(),
             QStringLiteral("ERROR #%1: %2").arg(FtpServer1->errorNumber()).arg(FtpServer1->errorString()),

@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <limits>
+
 QString gLocalAddr;
 int gPort = 21;
 QString gRootDir;
@@ -20,6 +23,13 @@ bool gAutoRun = false;
 int gPasvPortFrom = 0;
 int gPasvPortTo = 0;
 QString gPasvAddress;
+int gIdleTimeout = 300;
+int gLoginTimeout = 60;
+int gMaxConnections = 100;
+int gMaxConnectionsPerAddress = 10;
+int gStallTimeout = 300;
+int gMaxLoginFailures = 10;
+int gLoginLockTime = 300;
 
 SettingTable FtpSettingTable()
 {
@@ -45,6 +55,17 @@ SettingTable FtpSettingTable()
          {s, QStringLiteral("PasvPortFrom"), QStringLiteral("被动模式起始端口"), 0, QStringLiteral("0")}},
         {1011, {s, QStringLiteral("PasvPortTo"), QStringLiteral("被动模式结束端口"), 0, QStringLiteral("0")}},
         {1012, {s, QStringLiteral("PasvAddress"), QStringLiteral("被动模式公布地址"), 0, QString()}},
+        // Limits that keep one client, or a crowd, from taking the server.
+        {1013, {s, QStringLiteral("IdleTimeout"), QStringLiteral("空闲超时(秒)"), 0, QStringLiteral("300")}},
+        {1014, {s, QStringLiteral("LoginTimeout"), QStringLiteral("登录超时(秒)"), 0, QStringLiteral("60")}},
+        {1015, {s, QStringLiteral("MaxConnections"), QStringLiteral("最大连接数"), 0, QStringLiteral("100")}},
+        {1016,
+         {s, QStringLiteral("MaxConnectionsPerAddress"), QStringLiteral("每个地址最大连接数"), 0,
+          QStringLiteral("10")}},
+        {1017, {s, QStringLiteral("StallTimeout"), QStringLiteral("传输停滞超时(秒)"), 0, QStringLiteral("300")}},
+        {1018,
+         {s, QStringLiteral("MaxLoginFailures"), QStringLiteral("登录失败次数上限"), 0, QStringLiteral("10")}},
+        {1019, {s, QStringLiteral("LoginLockTime"), QStringLiteral("登录锁定时间(秒)"), 0, QStringLiteral("300")}},
     };
 }
 
@@ -61,10 +82,25 @@ QString StoredPassword(const QString& typed)
     return FtpPassword::isHash(typed) ? typed : FtpPassword::hash(typed);
 }
 
+// The stored number as a 32-bit integer, halves to even. A port outside
+// 0-65535 is kept as stored, so the start refuses it rather than serving on
+// a port nobody chose; beyond 32 bits it stays beyond the range.
 static int portValue(const QString& text)
 {
     const double v = VbNumber::RoundHalfEven(VbNumber::Val(text));
-    return v >= 0 && v <= 65535 ? int(v) : 0;
+    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+// A limit or time-out: a whole number from 0 up; anything else takes the
+// setting's default.
+static int limitValue(int setting)
+{
+    bool ok = false;
+    const int v = GetServiceSetting(setting).trimmed().toInt(&ok);
+    if (ok && v >= 0) return v;
+    const QString def = FtpSettingTable().value(setting).Default;
+    SetServiceSetting(setting, def);
+    return def.toInt();
 }
 
 void LoadSettings()
@@ -84,9 +120,16 @@ void LoadSettings()
     gAllowAnonymous = GetServiceFlag(1007);
     gAllowRestart = GetServiceFlag(1008);
     gShowForm = GetServiceFlag(1009);
-    gPasvPortFrom = portValue(GetServiceSetting(1010));
-    gPasvPortTo = portValue(GetServiceSetting(1011));
+    gPasvPortFrom = std::clamp(portValue(GetServiceSetting(1010)), 0, 65535);
+    gPasvPortTo = std::clamp(portValue(GetServiceSetting(1011)), 0, 65535);
     gPasvAddress = GetServiceSetting(1012).trimmed();
+    gIdleTimeout = limitValue(1013);
+    gLoginTimeout = limitValue(1014);
+    gMaxConnections = limitValue(1015);
+    gMaxConnectionsPerAddress = limitValue(1016);
+    gStallTimeout = limitValue(1017);
+    gMaxLoginFailures = limitValue(1018);
+    gLoginLockTime = limitValue(1019);
     const AutostartEntry entry(ProgramName());
     gAutoRun = entry.exists() && entry.command().contains(ProgramExecutable());
 }
@@ -107,6 +150,13 @@ void SaveSettings()
     SetServiceSetting(1010, QString::number(gPasvPortFrom));
     SetServiceSetting(1011, QString::number(gPasvPortTo));
     SetServiceSetting(1012, gPasvAddress);
+    SetServiceSetting(1013, QString::number(gIdleTimeout));
+    SetServiceSetting(1014, QString::number(gLoginTimeout));
+    SetServiceSetting(1015, QString::number(gMaxConnections));
+    SetServiceSetting(1016, QString::number(gMaxConnectionsPerAddress));
+    SetServiceSetting(1017, QString::number(gStallTimeout));
+    SetServiceSetting(1018, QString::number(gMaxLoginFailures));
+    SetServiceSetting(1019, QString::number(gLoginLockTime));
     AutostartEntry entry(ProgramName());
     if (gAutoRun)
         entry.write(AutostartEntry::execValue(ProgramExecutable()), AppTitle());

@@ -20,6 +20,14 @@ extern bool gAutoRun;        // start when the user logs on
 extern int gPasvPortFrom;    // passive data ports (0, 0 = any)
 extern int gPasvPortTo;
 extern QString gPasvAddress; // address announced in passive replies (behind a router)
+// Limits and time-outs of the engine, in seconds and counts; 0 = none.
+extern int gIdleTimeout;          // a logged-in session without a command
+extern int gLoginTimeout;         // a connection not logged in by then
+extern int gMaxConnections;       // sessions in all
+extern int gMaxConnectionsPerAddress;
+extern int gStallTimeout;         // a transfer that moves no byte
+extern int gMaxLoginFailures;     // failed logins from one address before it is locked out
+extern int gLoginLockTime;        // how long such an address stays locked out
 
 // The item of the address list that stands for every local address.
 inline QString AllAddresses()
@@ -27,7 +35,7 @@ inline QString AllAddresses()
     return QStringLiteral("(全部)");
 }
 
-// Settings 1001-1012 of this program.
+// Settings 1001-1019 of this program.
 SettingTable FtpSettingTable();
 const Edition& FtpEdition();
 

@@ -3,14 +3,19 @@
 #include "FtpSite.h"
 #include "FtpTypes.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QThreadPool>
+
+#include <functional>
 
 class FtpSession;
 class FtpLog;
+class QTimer;
 
 // The FTP engine: RFC 959 with FEAT, OPTS UTF8, EPSV/EPRT, SIZE and MDTM over
 // QTcpServer, serving one folder tree. It reports the requests that matter to
@@ -37,9 +42,32 @@ public:
     // Top-level folders of the root that clients may see (empty = all).
     QStringList ServedFolders;
 
+    // Limits and time-outs; 0 turns one off.
+    int IdleTimeoutSeconds = 300;      // a logged-in session that sends no command
+    int LoginTimeoutSeconds = 60;      // a connection not logged in by then
+    int MaxConnections = 100;          // open sessions in all
+    int MaxConnectionsPerAddress = 10; // open sessions from one client address
+    int StallTimeoutSeconds = 300;     // a transfer that moves no byte
+    int DataConnectTimeoutSeconds = 60; // a transfer waiting for its data connection
+    // Failed logins from one address within LoginLockSeconds of each other
+    // lock that address out until LoginLockSeconds have passed.
+    int MaxLoginFailures = 10;
+    int LoginLockSeconds = 300;
+
+    // Monotonic milliseconds for every time-out above; tests move it on.
+    std::function<qint64()> Clock;
+    qint64 now() const;
+    // Ends what has timed out; runs every second while the server exists.
+    void checkTimeouts();
+
+    // The soft limit of open descriptors raised to the hard one, so that the
+    // connection limits, not the process, turn clients away.
+    static void raiseDescriptorLimit();
+
     // Starts listening; port 0 = any free port, address empty = all local
-    // addresses. On failure returns false with the reason in errorString().
-    bool Listen(const QString& rootDir, quint16 port, const QString& localAddr = QString());
+    // addresses. On failure returns false with the reason in errorString();
+    // a port outside 0-65535 is refused, never taken as another one.
+    bool Listen(const QString& rootDir, int port, const QString& localAddr = QString());
     // Stops accepting new connections; open sessions go on.
     void Pause();
     // Closes the listener and every session.
@@ -51,11 +79,20 @@ public:
     QString LocalAddress() const;
     quint16 LocalPort() const;
     QString errorString() const { return m_error; }
-    // 2: no such folder, 22: not an address, else the socket error code.
+    // 2: no such folder, 22: not an address or not a port, else the socket
+    // error code.
     int errorNumber() const { return m_errorNumber; }
 
     // The open sessions, in the order they connected.
     QList<FtpSession*> Sessions() const;
+
+    // Failed logins by client address (see MaxLoginFailures).
+    bool loginLocked(const QHostAddress& peer) const;
+    void loginFailed(const QHostAddress& peer);
+    void loginSucceeded(const QHostAddress& peer);
+    // Runs a slow login check (a password hash) off the serving thread and
+    // hands its result to done on this thread, unless receiver is gone.
+    void runCheck(std::function<bool()> check, QObject* receiver, std::function<void(bool)> done);
 
     const FtpSite& site() const { return m_site; }
     FtpLog* log() const { return m_log; }
@@ -81,6 +118,19 @@ Q_SIGNALS:
 
 private:
     void onNewConnection();
+    void refuseConnection(QTcpSocket* socket, const QString& why);
+    void resumeAccepting();
+
+    struct Failures
+    {
+        int count = 0;
+        qint64 last = 0;
+    };
+    QHash<QString, Failures> m_failures;
+    QHash<QString, qint64> m_refusalLogged; // one log line per address and minute
+    QThreadPool m_checks;
+    QTimer* m_housekeeping = nullptr;
+    bool m_acceptPaused = false;
 
     QTcpServer* m_listener = nullptr;
     FtpSite m_site;

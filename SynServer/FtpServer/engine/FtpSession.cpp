@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <limits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,8 +24,38 @@
 
 namespace {
 constexpr int kMaxLine = 4096;
+constexpr int kReadAhead = 16384;              // bytes Qt reads ahead of the commands run
+constexpr int kMaxQueued = 16;                 // pipelined commands waiting their turn
+constexpr qint64 kMaxPendingOutput = 64 << 10; // unread replies before reading stops
+constexpr int kLoggedRepeats = 3;              // the same line logged this often, then counted
+constexpr qint64 kClosingGraceMs = 10000;      // for the last reply of a closing session
 constexpr int kMaxFailedLogins = 3;
-constexpr int kDataWaitMs = 60000;
+constexpr int kSettleMs = 25; // after an upload, for the control connection's end to show
+
+// A carriage return inside a reply (a file or user name) would end the line
+// early: Telnet sends it as CR NUL, and a line feed as NUL.
+QString telnetSafe(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return text;
+    QString out = text;
+    out.replace(QLatin1Char('\r'), QStringLiteral("\r") + QChar(0));
+    out.replace(QLatin1Char('\n'), QChar(0));
+    return out;
+}
+
+// Opens a regular file for reading, or fails at once: opening a named pipe
+// or a device would block the thread that serves every session.
+int openRegularFile(const QString& path, struct stat* st)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) < 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 QString quoted(const QString& path)
 {
@@ -62,27 +94,41 @@ QByteArray stripTelnet(const QByteArray& line)
     return out;
 }
 
-QString listLine(const QFileInfo& fi)
+// One line of a listing. A link whose target lies outside the served
+// folders is described as the link itself: its target's kind, size and date
+// are not the client's to see.
+QString listLine(const QFileInfo& fi, bool asLink)
 {
-    QString perms = fi.isDir() ? QStringLiteral("d") : QStringLiteral("-");
-    const auto p = fi.permissions();
-    perms += (p & QFile::ReadOwner) ? 'r' : '-';
-    perms += (p & QFile::WriteOwner) ? 'w' : '-';
-    perms += (p & QFile::ExeOwner) ? 'x' : '-';
-    perms += (p & QFile::ReadGroup) ? 'r' : '-';
-    perms += (p & QFile::WriteGroup) ? 'w' : '-';
-    perms += (p & QFile::ExeGroup) ? 'x' : '-';
-    perms += (p & QFile::ReadOther) ? 'r' : '-';
-    perms += (p & QFile::WriteOther) ? 'w' : '-';
-    perms += (p & QFile::ExeOther) ? 'x' : '-';
-    const QDateTime t = fi.lastModified().toUTC();
+    char type = fi.isDir() ? 'd' : '-';
+    QString perms;
+    qint64 size = fi.isDir() ? 4096 : fi.size();
+    QDateTime t = fi.lastModified().toUTC();
+    struct stat st;
+    if (asLink && ::lstat(QFile::encodeName(fi.filePath()).constData(), &st) == 0) {
+        type = 'l';
+        perms = QStringLiteral("rwxrwxrwx");
+        size = st.st_size;
+        t = QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC);
+    } else {
+        const auto p = fi.permissions();
+        perms += (p & QFile::ReadOwner) ? 'r' : '-';
+        perms += (p & QFile::WriteOwner) ? 'w' : '-';
+        perms += (p & QFile::ExeOwner) ? 'x' : '-';
+        perms += (p & QFile::ReadGroup) ? 'r' : '-';
+        perms += (p & QFile::WriteGroup) ? 'w' : '-';
+        perms += (p & QFile::ExeGroup) ? 'x' : '-';
+        perms += (p & QFile::ReadOther) ? 'r' : '-';
+        perms += (p & QFile::WriteOther) ? 'w' : '-';
+        perms += (p & QFile::ExeOther) ? 'x' : '-';
+    }
     const QLocale c = QLocale::c();
     const bool recent = t.secsTo(QDateTime::currentDateTimeUtc()) < 180LL * 24 * 3600;
     const QString when =
         c.toString(t, recent ? QStringLiteral("MMM dd HH:mm") : QStringLiteral("MMM dd  yyyy"));
-    return QStringLiteral("%1 1 ftp ftp %2 %3 %4")
+    return QStringLiteral("%1%2 1 ftp ftp %3 %4 %5")
+        .arg(QLatin1Char(type))
         .arg(perms)
-        .arg(fi.isDir() ? 4096 : fi.size(), 12)
+        .arg(size, 12)
         .arg(when, fi.fileName());
 }
 } // namespace
@@ -91,21 +137,15 @@ FtpSession::FtpSession(FtpServer* server, QTcpSocket* socket)
     : QObject(server), m_server(server), m_socket(socket)
 {
     m_socket->setParent(this);
-    m_idle.start();
+    // Qt reads no more than this ahead: a client that floods commands is
+    // held back by TCP, not by our memory.
+    m_socket->setReadBufferSize(kReadAhead);
+    m_connectedAt = m_lastActivity = m_server->now();
     m_peerText = QStringLiteral("%1:%2").arg(peerAddress().toString()).arg(m_socket->peerPort());
-    connect(m_socket, &QTcpSocket::readyRead, this, &FtpSession::onReadyRead);
+    connect(m_socket, &QTcpSocket::readyRead, this, &FtpSession::serve);
+    // Replies taken by the client: commands held back may run now.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &FtpSession::serve);
     connect(m_socket, &QTcpSocket::disconnected, this, &FtpSession::onDisconnected);
-    m_dataTimeout = new QTimer(this);
-    m_dataTimeout->setSingleShot(true);
-    connect(m_dataTimeout, &QTimer::timeout, this, [this] {
-        if (!m_waitingForData) return;
-        m_waitingForData = false;
-        delete m_transfer;
-        closePassive();
-        const Done done = std::move(m_done);
-        if (done) done(false, false, QStringLiteral("no data connection"));
-        processLines();
-    });
     reply(220, m_server->WelcomeText.isEmpty() ? QStringLiteral("Service ready.") : m_server->WelcomeText);
 }
 
@@ -118,6 +158,7 @@ FtpSession::~FtpSession()
     }
     if (m_passiveFd >= 0) ::close(int(m_passiveFd));
     if (m_done) m_done(false, true, QString()); // removes a half-written upload
+    if (!m_settlingTemp.isEmpty()) QFile::remove(m_settlingTemp);
 }
 
 QHostAddress FtpSession::peerAddress() const
@@ -135,7 +176,12 @@ QString FtpSession::Text() const
 
 int FtpSession::IdleTime() const
 {
-    return int(m_idle.elapsed() / 1000);
+    return int((m_server->now() - m_lastActivity) / 1000);
+}
+
+qint64 FtpSession::pendingOutput() const
+{
+    return m_socket->bytesToWrite();
 }
 
 void FtpSession::close()
@@ -144,9 +190,66 @@ void FtpSession::close()
     m_socket->disconnectFromHost();
 }
 
+void FtpSession::closeControl()
+{
+    if (m_closing) return;
+    m_closing = true;
+    m_closingSince = m_server->now();
+    m_queue.clear();
+    m_socket->disconnect(this, nullptr); // drop readyRead and bytesWritten: nothing more is read
+    connect(m_socket, &QTcpSocket::disconnected, this, &FtpSession::onDisconnected);
+    m_socket->disconnectFromHost();
+}
+
+void FtpSession::checkTimeouts(qint64 t)
+{
+    if (m_closing) {
+        // Replies the client never takes do not keep the connection open.
+        if (t - m_closingSince >= kClosingGraceMs) m_socket->abort();
+        return;
+    }
+    if (m_checking) return;
+    if (m_waitingForData) {
+        if (m_server->DataConnectTimeoutSeconds > 0 &&
+            t - m_waitingSince >= qint64(m_server->DataConnectTimeoutSeconds) * 1000)
+            failWaitingTransfer(QStringLiteral("no data connection"));
+        return;
+    }
+    if (m_transfer || m_settling) return; // a transfer watches its own progress
+    if (!m_loggedIn) {
+        if (m_server->LoginTimeoutSeconds > 0 &&
+            t - m_connectedAt >= qint64(m_server->LoginTimeoutSeconds) * 1000) {
+            m_server->log()->write(m_peerText, QStringLiteral("login time-out"));
+            reply(421, QStringLiteral("Login time-out; closing control connection."));
+            closeControl();
+        }
+        return;
+    }
+    if (m_server->IdleTimeoutSeconds > 0 &&
+        t - m_lastActivity >= qint64(m_server->IdleTimeoutSeconds) * 1000) {
+        m_server->log()->write(m_peerText, QStringLiteral("idle time-out"));
+        reply(421, QStringLiteral("Idle time-out; closing control connection."));
+        closeControl();
+    }
+}
+
+void FtpSession::failWaitingTransfer(const QString& why)
+{
+    if (!m_waitingForData) return;
+    m_waitingForData = false;
+    delete m_transfer;
+    closePassive();
+    const Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done) done(false, false, why);
+    m_lastActivity = m_server->now();
+    serve();
+}
+
 void FtpSession::onDisconnected()
 {
     if (m_transfer) m_transfer->abort();
+    flushRepeats();
     m_server->log()->write(m_peerText, QStringLiteral("disconnected"));
     Q_EMIT closed(this);
     deleteLater();
@@ -154,34 +257,57 @@ void FtpSession::onDisconnected()
 
 void FtpSession::reply(int code, const QString& text)
 {
-    m_socket->write(QStringLiteral("%1 %2\r\n").arg(code).arg(text).toUtf8());
+    m_socket->write(QStringLiteral("%1 %2\r\n").arg(code).arg(telnetSafe(text)).toUtf8());
 }
 
 void FtpSession::replyLines(int code, const QStringList& lines)
 {
     QString out;
     for (int i = 0; i < lines.size(); ++i) {
+        const QString line = telnetSafe(lines[i]);
         if (i == 0)
-            out += QStringLiteral("%1-%2\r\n").arg(code).arg(lines[i]);
+            out += QStringLiteral("%1-%2\r\n").arg(code).arg(line);
         else if (i == lines.size() - 1)
-            out += QStringLiteral("%1 %2\r\n").arg(code).arg(lines[i]);
+            out += QStringLiteral("%1 %2\r\n").arg(code).arg(line);
         else
-            out += QLatin1Char(' ') + lines[i] + QStringLiteral("\r\n");
+            out += QLatin1Char(' ') + line + QStringLiteral("\r\n");
     }
     m_socket->write(out.toUtf8());
 }
 
-void FtpSession::onReadyRead()
+// Reads and runs commands for as long as the session may: not while replies
+// pile up unread, and during a transfer or a login check only the commands
+// that may interrupt it.
+void FtpSession::serve()
 {
-    m_in += m_socket->readAll();
-    for (;;) {
-        const int nl = m_in.indexOf('\n');
-        if (nl < 0) break;
-        if (nl > kMaxLine) break;
-        QByteArray raw = m_in.left(nl);
-        m_in.remove(0, nl + 1);
+    if (m_serving) return; // a command's own replies call back here
+    m_serving = true;
+    do {
+        readLines();
+    } while (runQueued());
+    m_serving = false;
+}
+
+void FtpSession::readLines()
+{
+    while (!m_closing && m_queue.size() < kMaxQueued && m_socket->bytesToWrite() < kMaxPendingOutput) {
+        if (!m_socket->canReadLine()) {
+            if (m_socket->bytesAvailable() > kMaxLine) { // the next line is too long
+                reply(500, QStringLiteral("Command line too long."));
+                closeControl();
+            }
+            return;
+        }
+        QByteArray raw = m_socket->readLine(kMaxLine + 2);
+        if (!raw.endsWith('\n')) {
+            reply(500, QStringLiteral("Command line too long."));
+            closeControl();
+            return;
+        }
+        raw.chop(1);
         if (raw.endsWith('\r')) raw.chop(1);
         raw = stripTelnet(raw);
+        raw.replace(QByteArray("\r\0", 2), "\r"); // Telnet's bare carriage return
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString line = utf8(raw);
         if (utf8.hasError()) {
@@ -190,41 +316,60 @@ void FtpSession::onReadyRead()
         }
         m_queue << line;
     }
-    if (m_in.size() > kMaxLine) { // the first line left is too long
-        reply(500, QStringLiteral("Command line too long."));
-        m_socket->disconnectFromHost();
-        return;
-    }
-    processLines();
 }
 
-void FtpSession::processLines()
+bool FtpSession::runQueued()
 {
-    const bool busy = m_transfer || m_waitingForData;
-    if (busy) {
-        // During a transfer only these are answered; the rest wait their turn.
+    if (m_closing || m_queue.isEmpty()) return false;
+    if (m_socket->bytesToWrite() >= kMaxPendingOutput) return false;
+    if (busy()) {
+        // Meanwhile only these are answered; the rest wait their turn.
         for (int i = 0; i < m_queue.size(); ++i) {
             const QString verb = m_queue[i].section(QLatin1Char(' '), 0, 0).toUpper();
-            if (verb == QLatin1String("ABOR") || verb == QLatin1String("QUIT") ||
-                verb == QLatin1String("NOOP") || verb == QLatin1String("STAT")) {
-                const QString line = m_queue.takeAt(i);
-                execute(line);
-                return processLines();
+            if (!m_checking && (verb == QLatin1String("ABOR") || verb == QLatin1String("NOOP") ||
+                                verb == QLatin1String("STAT"))) {
+                execute(m_queue.takeAt(i));
+                return true;
+            }
+            if (verb == QLatin1String("QUIT") && !m_settling) { // a finished upload is kept first
+                execute(m_queue.takeAt(i));
+                return true;
             }
         }
-        return;
+        return false;
     }
-    while (!m_queue.isEmpty() && !m_transfer && !m_waitingForData && !m_quitting)
-        execute(m_queue.takeFirst());
+    execute(m_queue.takeFirst());
+    return true;
+}
+
+void FtpSession::logCommand(const QString& line)
+{
+    const QString masked = FtpLog::maskCommand(line);
+    if (masked == m_lastLogged) {
+        if (++m_repeats > kLoggedRepeats) return;
+    } else {
+        flushRepeats();
+        m_lastLogged = masked;
+        m_repeats = 0;
+    }
+    m_server->log()->write(m_peerText, masked);
+}
+
+void FtpSession::flushRepeats()
+{
+    if (m_repeats > kLoggedRepeats)
+        m_server->log()->write(m_peerText,
+                               QStringLiteral("(the line above %1 more times)").arg(m_repeats - kLoggedRepeats));
+    m_repeats = 0;
 }
 
 void FtpSession::execute(const QString& line)
 {
-    m_idle.restart();
+    m_lastActivity = m_server->now();
     const int sp = line.indexOf(QLatin1Char(' '));
     const QString verb = (sp < 0 ? line : line.left(sp)).toUpper();
     const QString arg = sp < 0 ? QString() : line.mid(sp + 1);
-    m_server->log()->write(m_peerText, verb == QLatin1String("PASS") ? QStringLiteral("PASS ****") : line);
+    logCommand(line);
 
     const QString lastRename = m_renameFrom;
     if (verb != QLatin1String("RNTO")) m_renameFrom.clear();
@@ -241,8 +386,7 @@ void FtpSession::execute(const QString& line)
     else if (verb == "QUIT") {
         if (m_transfer) m_transfer->abort();
         reply(221, m_server->QuitText.isEmpty() ? QStringLiteral("Goodbye.") : m_server->QuitText);
-        m_quitting = true;
-        m_socket->disconnectFromHost();
+        closeControl();
     } else if (verb == "SYST")
         reply(215, QStringLiteral("UNIX Type: L8"));
     else if (verb == "NOOP")
@@ -351,24 +495,62 @@ void FtpSession::cmdPass(const QString& arg)
         reply(503, QStringLiteral("Login with USER first."));
         return;
     }
+    if (m_server->loginLocked(peerAddress())) {
+        loginRefused(true);
+        return;
+    }
     m_user = FtpUser{m_pendingUser, arg};
     m_pendingUser.clear();
-    FtpRequest req{this, nullptr, false, QStringLiteral("PASS"), QString()};
+    FtpRequest req{this, nullptr, false, QStringLiteral("PASS"), QString(), {}};
     FtpReply rep;
     Q_EMIT m_server->Login(req, rep);
     if (!m_user || rep.refused()) {
-        m_user.reset();
-        m_readOnly = false;
-        m_server->log()->write(m_peerText, QStringLiteral("login refused"));
-        reply(530, QStringLiteral("Login incorrect."));
-        if (++m_failedLogins >= kMaxFailedLogins) {
-            reply(421, QStringLiteral("Too many failed logins."));
-            m_socket->disconnectFromHost();
-        }
+        loginRefused(false);
         return;
     }
+    if (!req.Check) {
+        loginAccepted();
+        return;
+    }
+    // The password hash is checked off the serving thread; this session
+    // waits, every other one goes on.
+    m_checking = true;
+    m_server->runCheck(std::move(req.Check), this, [this](bool ok) {
+        m_checking = false;
+        if (m_closing) return;
+        if (ok && m_user)
+            loginAccepted();
+        else
+            loginRefused(false);
+        serve();
+    });
+}
+
+void FtpSession::loginRefused(bool lockedOut)
+{
+    m_user.reset();
+    m_readOnly = false;
+    if (lockedOut) {
+        m_server->log()->write(m_peerText, QStringLiteral("login refused: address locked out"));
+        reply(421, QStringLiteral("Too many failed logins from your address; try again later."));
+        closeControl();
+        return;
+    }
+    m_server->loginFailed(peerAddress());
+    m_server->log()->write(m_peerText, QStringLiteral("login refused"));
+    reply(530, QStringLiteral("Login incorrect."));
+    // Lines the client sent behind the last guess are never read.
+    if (++m_failedLogins >= kMaxFailedLogins || m_server->loginLocked(peerAddress())) {
+        reply(421, QStringLiteral("Too many failed logins."));
+        closeControl();
+    }
+}
+
+void FtpSession::loginAccepted()
+{
     m_user->Password.clear(); // not kept past the check
     m_loggedIn = true;
+    m_server->loginSucceeded(peerAddress());
     m_server->log()->write(m_peerText, QStringLiteral("login ") + m_user->Name);
     reply(230, QStringLiteral("Login successful."));
 }
@@ -457,7 +639,7 @@ void FtpSession::cmdMdtm(const QString& arg)
 
 void FtpSession::cmdSite(const QString& arg)
 {
-    FtpRequest req{this, nullptr, false, QStringLiteral("SITE"), arg};
+    FtpRequest req{this, nullptr, false, QStringLiteral("SITE"), arg, {}};
     FtpReply rep;
     Q_EMIT m_server->Command(QStringLiteral("SITE ") + arg, req, rep);
     if (checkEvent(rep)) return;
@@ -482,7 +664,7 @@ bool FtpSession::checkEvent(FtpReply& rep, const QString& deniedText)
 bool FtpSession::askHandlers(void (FtpServer::*event)(FtpRequest&, FtpReply&), FtpFile& file,
                              const QString& verb, const QString& arg)
 {
-    FtpRequest req{this, &file, false, verb, arg};
+    FtpRequest req{this, &file, false, verb, arg, {}};
     FtpReply rep;
     Q_EMIT(m_server->*event)(req, rep);
     return checkEvent(rep);
@@ -499,6 +681,10 @@ bool FtpSession::refuseWrite()
 
 void FtpSession::cmdPort(const QString& arg, bool extended)
 {
+    if (m_epsvAll) {
+        reply(501, QStringLiteral("%1 not allowed after EPSV ALL.").arg(extended ? "EPRT" : "PORT"));
+        return;
+    }
     QHostAddress addr;
     int port = -1;
     if (!extended) {
@@ -559,7 +745,12 @@ void FtpSession::closePassive()
 void FtpSession::cmdPasv(bool extended, const QString& arg)
 {
     if (extended && arg.trimmed().compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0) {
+        m_epsvAll = true;
         reply(200, QStringLiteral("EPSV ALL ok."));
+        return;
+    }
+    if (!extended && m_epsvAll) {
+        reply(501, QStringLiteral("PASV not allowed after EPSV ALL."));
         return;
     }
     closePassive();
@@ -626,6 +817,8 @@ void FtpSession::runTransfer(FtpTransfer* transfer, const QString& openingText, 
     m_transfer = transfer;
     m_done = std::move(done);
     m_openingText = openingText;
+    transfer->setStallTimeout(m_server->StallTimeoutSeconds > 0 ? m_server->StallTimeoutSeconds * 1000
+                                                                : std::numeric_limits<int>::max());
     connect(transfer, &FtpTransfer::finished, this, &FtpSession::finishTransfer);
     if (m_dataMode == DataMode::Active) {
         m_dataMode = DataMode::None;
@@ -640,14 +833,13 @@ void FtpSession::runTransfer(FtpTransfer* transfer, const QString& openingText, 
         beginTransfer(m_passiveFd);
     } else {
         m_waitingForData = true;
-        m_dataTimeout->start(kDataWaitMs);
+        m_waitingSince = m_server->now();
     }
 }
 
 void FtpSession::beginTransfer(qintptr fd)
 {
     m_waitingForData = false;
-    m_dataTimeout->stop();
     m_passiveFd = -1;
     closePassive();
     reply(150, m_openingText);
@@ -659,7 +851,7 @@ void FtpSession::beginTransfer(qintptr fd)
 
 bool FtpSession::controlStillOpen() const
 {
-    if (m_socket->state() != QAbstractSocket::ConnectedState || m_quitting) return false;
+    if (m_socket->state() != QAbstractSocket::ConnectedState || m_closing) return false;
     char c;
     const ssize_t n = ::recv(int(m_socket->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
     return !(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK));
@@ -673,14 +865,14 @@ void FtpSession::finishTransfer(bool ok, bool aborted, const QString& error)
     const Done done = std::move(m_done);
     m_done = nullptr;
     if (done) done(ok, aborted, error);
-    processLines();
+    m_lastActivity = m_server->now();
+    serve();
 }
 
 void FtpSession::cmdAbor()
 {
     if (m_waitingForData) {
         m_waitingForData = false;
-        m_dataTimeout->stop();
         if (m_transfer) {
             m_transfer->disconnect(this);
             delete m_transfer;
@@ -724,20 +916,25 @@ void FtpSession::cmdList(const QString& arg, bool namesOnly)
         return;
     }
     QString out;
-    auto add = [&](const QFileInfo& e) {
-        out += (namesOnly ? e.fileName() : listLine(e)) + QStringLiteral("\r\n");
+    auto add = [&](const QFileInfo& e, bool asLink) {
+        out += (namesOnly ? e.fileName() : listLine(e, asLink)) + QStringLiteral("\r\n");
     };
     if (fi.isDir()) {
-        const QFileInfoList entries =
-            QDir(p.real).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
+        const FtpSite& site = m_server->site();
+        const QFileInfoList entries = QDir(p.real).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
         for (const QFileInfo& e : entries) {
-            if (p.isRoot() && !m_server->site().isServedTopLevel(e.fileName()))
+            const QString name = e.fileName();
+            if (p.isRoot() && !site.isServedTopLevel(name))
                 continue; // outside the served folders nothing is shown
-            if (e.fileName().startsWith(QLatin1Char('.'))) continue;
-            add(e);
+            // Hidden names, and names a listing line could not carry.
+            if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('\r')) ||
+                name.contains(QLatin1Char('\n')))
+                continue;
+            add(e, e.isSymLink() && !site.resolve(p.virt, name).ok);
         }
     } else {
-        add(fi);
+        add(fi, false);
     }
     if (!dataReady()) return;
     auto* t = FtpTransfer::sendBytes({}, out.toUtf8(), this);
@@ -769,7 +966,7 @@ void FtpSession::cmdRetr(const QString& arg)
     }
     auto file = std::make_shared<FtpFile>(p.virt);
     {
-        FtpRequest req{this, file.get(), false, QStringLiteral("RETR"), arg};
+        FtpRequest req{this, file.get(), false, QStringLiteral("RETR"), arg, {}};
         FtpReply rep;
         Q_EMIT m_server->Retrieve(req, rep);
         if (checkEvent(rep) || file->skipped()) {
@@ -781,10 +978,9 @@ void FtpSession::cmdRetr(const QString& arg)
     }
     const qint64 offset = m_restart;
     m_restart = 0;
-    const int fd = ::open(QFile::encodeName(p.real).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    const int fd = openRegularFile(p.real, &st);
+    if (fd < 0) {
         reply(550, QStringLiteral("Failed to open file."));
         return;
     }
@@ -805,7 +1001,7 @@ void FtpSession::cmdRetr(const QString& arg)
             return;
         }
         m_server->log()->write(m_peerText, QStringLiteral("RETR done ") + file->Path());
-        FtpRequest req{this, file.get(), true, QStringLiteral("RETR"), arg};
+        FtpRequest req{this, file.get(), true, QStringLiteral("RETR"), arg, {}};
         FtpReply rep;
         Q_EMIT m_server->Retrieve(req, rep);
         reply(226, QStringLiteral("Transfer complete."));
@@ -829,10 +1025,9 @@ bool FtpSession::openUpload(const FtpSite::Path& p, bool append, int* fileFd, in
     *prefillFd = -1;
     *prefillLength = 0;
     const qint64 keep = append ? fi.size() : m_restart;
-    if (keep > 0 && fi.isFile()) {
-        *prefillFd = ::open(QFile::encodeName(p.real).constData(), O_RDONLY | O_CLOEXEC);
-        *prefillLength = std::min(keep, fi.size());
-    }
+    struct stat st;
+    if (keep > 0 && (*prefillFd = openRegularFile(p.real, &st)) >= 0)
+        *prefillLength = std::min<qint64>(keep, st.st_size);
     return true;
 }
 
@@ -852,7 +1047,7 @@ void FtpSession::cmdStor(const QString& arg, bool append)
     auto file = std::make_shared<FtpFile>(p.virt);
     {
         FtpRequest req{this, file.get(), false, append ? QStringLiteral("APPE") : QStringLiteral("STOR"),
-                       arg};
+                       arg, {}};
         FtpReply rep;
         Q_EMIT m_server->Store(req, rep, append);
         if (checkEvent(rep)) {
@@ -879,28 +1074,48 @@ void FtpSession::cmdStor(const QString& arg, bool append)
     runTransfer(
         t, QStringLiteral("Ok to send data."),
         [this, file, arg, temp, real, append](bool ok, bool aborted, const QString& error) {
-            // A client gone before the end left no complete file.
-            if (ok && !controlStillOpen()) {
-                ok = false;
-                aborted = true;
-            }
-            if (ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(real).constData()) < 0)
-                ok = false;
             if (!ok) {
-                QFile::remove(temp);
-                m_server->log()->write(m_peerText,
-                                       QStringLiteral("STOR failed %1 %2").arg(file->Path(), error));
-                reply(aborted ? 426 : 451, aborted ? QStringLiteral("Connection closed; transfer aborted.")
-                                                   : QStringLiteral("Transfer failed: ") + error);
+                finishUpload(false, aborted, error, file, arg, temp, real, append);
                 return;
             }
-            m_server->log()->write(m_peerText, QStringLiteral("STOR done ") + file->Path());
-            FtpRequest req{this, file.get(), true, append ? QStringLiteral("APPE") : QStringLiteral("STOR"),
-                           arg};
-            FtpReply rep;
-            Q_EMIT m_server->Store(req, rep, append);
-            reply(226, QStringLiteral("Transfer complete."));
+            // A client that dies closes its data and control connections at
+            // once, in either order: the upload counts only if the control
+            // connection is still there a moment later.
+            m_settling = true;
+            m_settlingTemp = temp;
+            QTimer::singleShot(kSettleMs, this, [=, this] {
+                m_settling = false;
+                m_settlingTemp.clear();
+                finishUpload(true, false, QString(), file, arg, temp, real, append);
+                serve();
+            });
         });
+}
+
+void FtpSession::finishUpload(bool ok, bool aborted, QString error, const std::shared_ptr<FtpFile>& file,
+                              const QString& arg, const QString& temp, const QString& real, bool append)
+{
+    // A client gone before the end left no complete file.
+    if (ok && !controlStillOpen()) {
+        ok = false;
+        aborted = true;
+    }
+    if (ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(real).constData()) < 0) {
+        ok = false;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!ok) {
+        QFile::remove(temp);
+        m_server->log()->write(m_peerText, QStringLiteral("STOR failed %1 %2").arg(file->Path(), error));
+        reply(aborted ? 426 : 451, aborted ? QStringLiteral("Connection closed; transfer aborted.")
+                                           : QStringLiteral("Transfer failed: ") + error);
+        return;
+    }
+    m_server->log()->write(m_peerText, QStringLiteral("STOR done ") + file->Path());
+    FtpRequest req{this, file.get(), true, append ? QStringLiteral("APPE") : QStringLiteral("STOR"), arg, {}};
+    FtpReply rep;
+    Q_EMIT m_server->Store(req, rep, append);
+    reply(226, QStringLiteral("Transfer complete."));
 }
 
 void FtpSession::cmdDele(const QString& arg)

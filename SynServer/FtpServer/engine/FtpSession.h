@@ -4,7 +4,6 @@
 #include "FtpTransfer.h"
 #include "FtpTypes.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -52,8 +51,12 @@ public:
 
     // "user@address:port" for the sessions list.
     QString Text() const;
-    // Seconds since the last command.
+    // Seconds since the last command or the end of the last transfer.
     int IdleTime() const;
+    // Ends the session when one of the server's time-outs has passed at t.
+    void checkTimeouts(qint64 t);
+    // Reply bytes the client has not taken yet.
+    qint64 pendingOutput() const;
     QString currentDirectory() const { return m_cwd; }
     QHostAddress peerAddress() const;
 
@@ -70,9 +73,19 @@ private:
         QString arg;
     };
 
-    void onReadyRead();
-    void processLines();
+    void serve();
+    void readLines();
+    bool runQueued();
+    bool busy() const { return m_transfer || m_waitingForData || m_checking || m_settling; }
     void execute(const QString& line);
+    void logCommand(const QString& line);
+    void flushRepeats();
+    // Nothing more is read or run; the connection closes once the last
+    // reply has gone out (or is dropped after a grace time).
+    void closeControl();
+    void loginRefused(bool lockedOut);
+    void loginAccepted();
+    void failWaitingTransfer(const QString& why);
     void reply(int code, const QString& text);
     void replyLines(int code, const QStringList& lines);
     void onDisconnected();
@@ -115,13 +128,25 @@ private:
     bool openUpload(const FtpSite::Path& p, bool append, int* fileFd, int* prefillFd, qint64* prefillLength,
                     QString* tempPath);
     bool checkEvent(FtpReply& reply, const QString& deniedText = QString());
+    void finishUpload(bool ok, bool aborted, QString error, const std::shared_ptr<FtpFile>& file,
+                      const QString& arg, const QString& temp, const QString& real, bool append);
 
     FtpServer* m_server;
     QTcpSocket* m_socket;
-    QByteArray m_in;
     QStringList m_queue;
-    QElapsedTimer m_idle;
     QString m_peerText;
+    qint64 m_connectedAt = 0;
+    qint64 m_lastActivity = 0;
+    qint64 m_closingSince = 0;
+    qint64 m_waitingSince = 0;
+    bool m_serving = false;
+    bool m_closing = false;
+    bool m_checking = false; // a password check runs off the serving thread
+    bool m_epsvAll = false;  // RFC 2428: only EPSV sets up data connections
+    bool m_settling = false; // an upload waits to see whether its client is still there
+    QString m_settlingTemp;
+    QString m_lastLogged;    // the same line over and over is logged a few times only
+    int m_repeats = 0;
 
     std::optional<FtpUser> m_user;
     QString m_pendingUser;
@@ -132,7 +157,6 @@ private:
     QString m_renameFrom;
     qint64 m_restart = 0;
     bool m_ascii = false;
-    bool m_quitting = false;
 
     // data connection set up by PORT/EPRT or PASV/EPSV
     enum class DataMode
@@ -152,5 +176,4 @@ private:
     QString m_openingText;
     Done m_done;
     bool m_waitingForData = false;
-    QTimer* m_dataTimeout = nullptr;
 };

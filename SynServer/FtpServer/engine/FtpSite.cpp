@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+
 FtpSite::FtpSite(const QString& root, QStringList servedFolders)
     : m_root(QDir::cleanPath(QDir(root).absolutePath())), m_served(std::move(servedFolders))
 {
@@ -30,10 +32,14 @@ FtpSite::Path FtpSite::resolve(const QString& cwd, const QString& arg) const
             continue;
         }
         if (part.contains(QChar(0))) return p;
+        // Refused before any data moves: the file system would refuse it
+        // only when the upload is renamed into place.
+        if (QFile::encodeName(part).size() > NAME_MAX) return p;
         parts << part;
     }
     p.virt = QLatin1Char('/') + parts.join(QLatin1Char('/'));
     p.real = parts.isEmpty() ? m_root : m_root + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    if (QFile::encodeName(p.real).size() >= PATH_MAX) return p;
     if (!parts.isEmpty() && !isServedTopLevel(parts.first())) return p;
     // Half-written uploads are nobody's to touch.
     for (const QString& part : parts)
@@ -56,7 +62,9 @@ bool FtpSite::realStaysInside(const QString& real) const
     }
     const QString canon = fi.canonicalFilePath();
     if (canon.isEmpty()) return false; // a dangling link
-    if (canon == m_canonRoot) return true;
+    // The root itself only as itself: a link to it inside a served folder
+    // would show everything the served folders hide.
+    if (canon == m_canonRoot) return probe == m_root;
     if (!canon.startsWith(m_canonRoot + QLatin1Char('/'))) return false;
     // A link inside a served folder may not lead to the rest of the root.
     return isServedTopLevel(canon.mid(m_canonRoot.size() + 1).section(QLatin1Char('/'), 0, 0));

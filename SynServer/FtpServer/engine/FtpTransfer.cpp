@@ -8,16 +8,25 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
 constexpr size_t kReceiveBuffer = 256 << 10; // per read: large, yet the copy stays in the CPU cache
 constexpr size_t kSendChunk = 16 << 20;      // bytes per sendfile() call
-constexpr int kStallSeconds = 300;           // a peer that stops moving is dropped
+constexpr int kConnectSeconds = 30;          // active mode: the client's port must answer
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString sysError(const char* what)
 {
@@ -136,7 +145,7 @@ int FtpTransfer::openData(QString* error)
             return -1;
         }
         m_socketFd = fd;
-        timeval tv{30, 0}; // connect() honours the send timeout
+        timeval tv{kConnectSeconds, 0}; // connect() honours the send timeout
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         sockaddr_storage local;
         socklen_t llen = 0;
@@ -151,12 +160,21 @@ int FtpTransfer::openData(QString* error)
         }
     } else {
         m_socketFd = fd;
-        const int flags = ::fcntl(fd, F_GETFL);
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    timeval tv{kStallSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (m_kind == Kind::Receive) {
+        // A blocking read returns with the first bytes that arrive, so its
+        // time-out is already the time without progress.
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        const timeval tv{m_stallMs / 1000, (m_stallMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    } else {
+        // A send may move a little and then wait again within one call:
+        // non-blocking, every wait goes through waitFor(), which counts the
+        // time since the last byte moved.
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
+    m_lastProgress = steadyMs();
     return fd;
 }
 
@@ -195,6 +213,27 @@ void FtpTransfer::run()
     report(ok, error);
 }
 
+// Waits until the socket is ready; false when aborted, failed, or when no
+// byte has moved for the stall time.
+bool FtpTransfer::waitFor(int fd, short events, QString* error)
+{
+    for (;;) {
+        if (m_abort) return false;
+        const qint64 left = m_lastProgress + m_stallMs - steadyMs();
+        if (left <= 0) {
+            *error = QStringLiteral("no data moved for %1 s").arg(m_stallMs / 1000.0);
+            return false;
+        }
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, int(std::min<qint64>(left, 1000)));
+        if (r < 0 && errno != EINTR) {
+            *error = sysError("poll");
+            return false;
+        }
+        if (r > 0) return true; // ready, or an error the next call reports
+    }
+}
+
 bool FtpTransfer::doSendFile(int fd, QString* error)
 {
     off_t off = m_offset;
@@ -203,19 +242,39 @@ bool FtpTransfer::doSendFile(int fd, QString* error)
         const ssize_t n = ::sendfile(fd, m_fileFd, &off, kSendChunk);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!waitFor(fd, POLLOUT, error)) return false;
+                continue;
+            }
             *error = sysError("send");
             return false;
         }
         if (n == 0) return true; // end of file
         m_bytes += n;
+        m_lastProgress = steadyMs();
     }
 }
 
 bool FtpTransfer::doSendBytes(int fd, QString* error)
 {
-    if (!writeAll(fd, m_bytes_out.constData(), size_t(m_bytes_out.size()), m_abort, &m_bytes)) {
-        *error = sysError("send");
-        return false;
+    const char* p = m_bytes_out.constData();
+    size_t left = size_t(m_bytes_out.size());
+    while (left > 0) {
+        if (m_abort) return false;
+        const ssize_t w = ::send(fd, p, left, MSG_NOSIGNAL);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!waitFor(fd, POLLOUT, error)) return false;
+                continue;
+            }
+            *error = sysError("send");
+            return false;
+        }
+        p += w;
+        left -= size_t(w);
+        m_bytes += w;
+        m_lastProgress = steadyMs();
     }
     return true;
 }
@@ -240,6 +299,10 @@ bool FtpTransfer::doReceive(int fd, QString* error)
         const ssize_t n = ::read(fd, buf.get(), kReceiveBuffer);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) { // the receive time-out
+                *error = QStringLiteral("no data moved for %1 s").arg(m_stallMs / 1000.0);
+                return false;
+            }
             *error = sysError("receive");
             return false;
         }

@@ -35,6 +35,9 @@ public:
     ~FtpTransfer() override;
 
     void setData(const Data& data) { m_data = data; }
+    // A peer that moves no byte for this long is dropped, however long each
+    // system call takes.
+    void setStallTimeout(int ms) { m_stallMs = ms; }
     void start();
     // Stops at once; finished() follows with aborted set.
     void abort();
@@ -60,6 +63,7 @@ private:
     bool doSendFile(int fd, QString* error);
     bool doSendBytes(int fd, QString* error);
     bool doReceive(int fd, QString* error);
+    bool waitFor(int fd, short events, QString* error);
     void report(bool ok, const QString& error);
 
     Kind m_kind;
@@ -73,5 +77,7 @@ private:
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_done{false};
     std::atomic<qint64> m_bytes{0};
+    int m_stallMs = 300000;
+    qint64 m_lastProgress = 0; // steady clock, ms; used on the transfer's thread only
     std::thread m_thread;
 };

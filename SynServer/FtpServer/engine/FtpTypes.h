@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class FtpSession;
 
 // The account a client named at login.
@@ -55,4 +57,7 @@ struct FtpRequest
     bool Completed = false;  // the transfer of this request has finished
     QString Command;         // the command verb, upper case
     QString Argument;
+    // Login only: the slow part of the check (a password hash), set by a
+    // handler; the engine runs it off its serving thread, false refuses.
+    std::function<bool()> Check;
 };

@@ -5,6 +5,7 @@
 #include "FtpServer.h"
 #include "FtpSession.h"
 #include "FtpTestClient.h"
+#include "FtpTestSite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,76 +25,7 @@
 
 using namespace FtpTestClient;
 
-namespace {
-const QString kUser = QStringLiteral("Branch");
-const QString kPassword = QStringLiteral("Pa55-词");
-const QString kChineseName = QStringLiteral("会员资料-总店 01.pkg");
-
-QByteArray randomBytes(int n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    QRandomGenerator gen(4711 + n);
-    for (int i = 0; i < n; ++i)
-        b[i] = char(gen.bounded(256));
-    return b;
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// The served site, the engine and the rules, fresh for every test.
-struct Site
-{
-    QTemporaryDir tmp;
-    QString root;
-    FtpServer server;
-    FtpAccessRules rules;
-    bool allowAnonymous = false;
-    QStringList transfers;
-
-    Site()
-    {
-        root = tmp.filePath(QStringLiteral("site"));
-        QDir d;
-        d.mkpath(root + "/ForUpload");
-        d.mkpath(root + "/ForDownload/BR01");
-        d.mkpath(root + "/Log");
-        d.mkpath(tmp.filePath("outside"));
-        writeFile(root + "/MAIN.INI", "[FtpServer]\nPassword=secret\n");
-        writeFile(root + "/Log/run.log", "log");
-        writeFile(tmp.filePath("outside/secret.txt"), "outside");
-        rules.UserName = kUser;
-        rules.PasswordHash = FtpPassword::hash(kPassword, FtpPassword::Strength::Minimal);
-        rules.AllowAnonymous = [this] { return allowAnonymous; };
-        rules.bind(&server);
-        QObject::connect(&rules, &FtpAccessRules::transferCompleted,
-                         [this](const QString& op, const QString& file, const QString& account) {
-                             transfers << op + QLatin1Char(' ') + file + QLatin1Char(' ') + account;
-                         });
-        server.ServedFolders = {QStringLiteral("ForUpload"), QStringLiteral("ForDownload")};
-        server.WelcomeText = QStringLiteral("欢迎使用总部FTP");
-        server.QuitText = QStringLiteral("欢迎下次光临总部FTP");
-        server.RestartEnabled = true;
-    }
-    bool start() { return server.Listen(root, 0, QStringLiteral("127.0.0.1")); }
-    QString path(const QString& rel) const { return root + QLatin1Char('/') + rel; }
-    // Files whose names show a half-written upload.
-    QStringList leftovers(const QString& folder) const
-    {
-        return QDir(path(folder)).entryList({FtpSite::uploadPrefix() + "*"}, QDir::Files | QDir::Hidden);
-    }
-};
-
-} // namespace
+using namespace FtpTestSite;
 
 class tst_FtpServer : public QObject
 {
@@ -125,37 +57,9 @@ class tst_FtpServer : public QObject
             .arg(QString::fromUtf8(QUrl::toPercentEncoding(path, "/")));
     }
 
-    // A control connection spoken byte by byte, for exact replies: sends each
-    // line and returns the last line of each reply (the greeting first).
     QStringList rawSession(const QList<QByteArray>& lines)
     {
-        QTcpSocket sock;
-        sock.connectToHost(QHostAddress::LocalHost, m_site->server.LocalPort());
-        QByteArray buf;
-        auto nextReply = [&]() -> QString {
-            QDeadlineTimer deadline(20000);
-            for (;;) {
-                // A reply ends with a line "ddd text" (a dash marks more lines).
-                int start = 0;
-                for (int nl; (nl = buf.indexOf("\r\n", start)) >= 0; start = nl + 2) {
-                    const QByteArray line = buf.mid(start, nl - start);
-                    if (line.size() >= 4 && line[3] == ' ' && std::isdigit(uchar(line[0]))) {
-                        buf.remove(0, nl + 2);
-                        return QString::fromUtf8(line);
-                    }
-                }
-                if (deadline.hasExpired() || sock.state() == QAbstractSocket::UnconnectedState)
-                    return QStringLiteral("<no reply>");
-                QTest::qWait(1);
-                buf += sock.readAll();
-            }
-        };
-        QStringList out{nextReply()};
-        for (const QByteArray& l : lines) {
-            sock.write(l);
-            out << nextReply();
-        }
-        return out;
+        return FtpTestSite::rawSession(m_site->server.LocalPort(), lines);
     }
 
     QString localFile(const QString& name) const { return m_site->tmp.filePath(name); }
@@ -408,10 +312,18 @@ private Q_SLOTS:
         QTest::newRow("rename onto settings")
             << QStringList{"rename", "ForDownload/BR01/a.pkg", "/MAIN.INI"} << "err 553";
         QTest::newRow("remove served folder") << QStringList{"cmd", "RMD /ForUpload"} << "err 550";
+        QTest::newRow("cwd through link to the root") << QStringList{"cwd", "/ForDownload/to_root"} << "err 550";
+        QTest::newRow("list through link to the root") << QStringList{"list", "ForDownload/to_root"} << "err 550";
+        QTest::newRow("names through link to the root")
+            << QStringList{"nlst", "ForDownload/to_root/"} << "err 550";
+        QTest::newRow("size through link to the root")
+            << QStringList{"cmd", "SIZE ForDownload/to_root/MAIN.INI"} << "err 550";
+        QTest::newRow("upload through link to the root")
+            << QStringList{"put", "<up>", "ForDownload/to_root/evil.pkg"} << "err 553";
         QTest::newRow("root lists served folders only")
             << QStringList{"nlst", "/"} << "ok ForDownload|ForUpload";
         QTest::newRow("links are listed, never followed")
-            << QStringList{"nlst", "ForDownload"} << "ok BR01|inside|out";
+            << QStringList{"nlst", "ForDownload"} << "ok BR01|inside|out|to_root";
     }
     void pathEscapesRefused()
     {
@@ -419,6 +331,7 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QVERIFY(QFile::link(m_site->tmp.filePath("outside"), m_site->path("ForDownload/out")));
         QVERIFY(QFile::link(m_site->path("MAIN.INI"), m_site->path("ForDownload/inside")));
+        QVERIFY(QFile::link(m_site->root, m_site->path("ForDownload/to_root")));
         QVERIFY(writeFile(m_site->path("ForDownload/BR01/a.pkg"), "a"));
         QVERIFY(writeFile(localFile("up"), "evil"));
         op.replaceInStrings("<local>", localFile("down")).replaceInStrings("<up>", localFile("up"));
@@ -748,6 +661,7 @@ private Q_SLOTS:
         QVERIFY(!other.Listen(m_site->root, 0, QStringLiteral("not-an-address")));
         QVERIFY(!other.isListening());
     }
+
 };
 
 QTEST_GUILESS_MAIN(tst_FtpServer)

@@ -420,6 +420,87 @@ private Q_SLOTS:
         QVERIFY(m_form->ApplySettings());
         QVERIFY(!AutostartEntry(ProgramName()).exists());
     }
+
+    // A stored port outside 0-65535 is kept as stored and refused at start
+    // with the error box; it never becomes some free port.
+    void storedPortOutOfRange_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("port");
+        QTest::newRow("above the range") << "70000" << 70000;
+        QTest::newRow("negative") << "-1" << -1;
+        QTest::newRow("beyond 32 bits") << "99999999999" << std::numeric_limits<int>::max();
+    }
+    void storedPortOutOfRange()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, port);
+        IniFile(MainIniPath()).write("FtpServer", "Port", stored);
+        IniFile(MainIniPath()).write("FtpServer", "RootDir", site());
+        LoadSettings();
+        QCOMPARE(gPort, port);
+        SaveSettings();
+        QCOMPARE(ini("Port"), QString::number(port));
+        QString text;
+        ModalAnswerer::enqueue(
+            [&text](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            },
+            QStringLiteral("msgStartError"));
+        QVERIFY(!m_form->StartServer()); // as at log-on: no window checks
+        QVERIFY2(text.startsWith("ERROR #22: ") && text.contains(QString::number(port)), qPrintable(text));
+        QCOMPARE(m_form->state(), frmMain::Stopped);
+        QVERIFY(!m_form->server()->isListening());
+        QCOMPARE(ini("Port"), QString::number(port));
+    }
+
+    // The engine's limits are settings with safe defaults; a value that is no
+    // whole number from 0 up gives way to the default.
+    void limitSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("value");
+        QTest::newRow("idle default") << "IdleTimeout" << "" << 300;
+        QTest::newRow("login default") << "LoginTimeout" << "" << 60;
+        QTest::newRow("connections default") << "MaxConnections" << "" << 100;
+        QTest::newRow("per address default") << "MaxConnectionsPerAddress" << "" << 10;
+        QTest::newRow("stall default") << "StallTimeout" << "" << 300;
+        QTest::newRow("failures default") << "MaxLoginFailures" << "" << 10;
+        QTest::newRow("lock default") << "LoginLockTime" << "" << 300;
+        QTest::newRow("idle set") << "IdleTimeout" << "45" << 45;
+        QTest::newRow("zero turns a limit off") << "MaxConnections" << "0" << 0;
+        QTest::newRow("negative") << "MaxConnectionsPerAddress" << "-3" << 10;
+        QTest::newRow("not a number") << "LoginTimeout" << "soon" << 60;
+    }
+    void limitSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, value);
+        IniFile file(MainIniPath());
+        if (stored.isEmpty())
+            file.removeKey("FtpServer", key);
+        else
+            file.write("FtpServer", key, stored);
+        LoadSettings();
+        QCOMPARE(ini(key), QString::number(value));
+        fillForStart();
+        m_form->cmdStart_Click();
+        QCOMPARE(m_form->state(), frmMain::Running);
+        const FtpServer* e = m_form->server();
+        const QHash<QString, int> engine{{"IdleTimeout", e->IdleTimeoutSeconds},
+                                         {"LoginTimeout", e->LoginTimeoutSeconds},
+                                         {"MaxConnections", e->MaxConnections},
+                                         {"MaxConnectionsPerAddress", e->MaxConnectionsPerAddress},
+                                         {"StallTimeout", e->StallTimeoutSeconds},
+                                         {"MaxLoginFailures", e->MaxLoginFailures},
+                                         {"LoginLockTime", e->LoginLockSeconds}};
+        QCOMPARE(engine.value(key), value);
+    }
 };
 
 QTEST_MAIN(tst_frmMain)

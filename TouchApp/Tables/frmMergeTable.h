@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cTargetBillDialog.h"
+
+// Merges the bill in the bill view into the open bill of another place
+// (并台). The bill view shows it modally (exec) after its own checks.
+class frmMergeTable : public cTargetBillDialog
+{
+    Q_OBJECT
+public:
+    explicit frmMergeTable(QWidget* parent = nullptr);
+
+protected:
+    Texts ReadTexts() override;
+    bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
+};

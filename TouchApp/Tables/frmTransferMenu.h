@@ -1,0 +1,17 @@
+#pragma once
+
+#include "cTargetBillDialog.h"
+
+// Moves the line selected in the bill view to the open bill of another
+// place (菜品转台); the bill view then shows that bill with the line
+// selected. The bill view shows it modally (exec) after its own checks.
+class frmTransferMenu : public cTargetBillDialog
+{
+    Q_OBJECT
+public:
+    explicit frmTransferMenu(QWidget* parent = nullptr);
+
+protected:
+    Texts ReadTexts() override;
+    bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
+};

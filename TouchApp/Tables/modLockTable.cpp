@@ -1,0 +1,128 @@
+#include "modLockTable.h"
+
+#include "cRecordBase.h"
+#include "modConfig.h"
+#include "modPublic.h"
+#include "Schema.h"
+
+#include <QSqlQuery>
+
+cLockTable::cLockTable()
+{
+    Connection = [] { return gConnection; };
+    ServerTime = [] { return GetSystemDate(); };
+    UserID = [] { return gUserID; };
+    UserName = [] { return gUserName; };
+}
+
+bool cLockTable::prepare(const QSqlDatabase& db)
+{
+    if (m_prepared) return true;
+    if (!db.tables(QSql::Tables).contains(QStringLiteral("tb_LockTable"), Qt::CaseInsensitive)) {
+        QSqlDatabase d = db;
+        if (!Schema::Ensure(d)) return false;
+        m_prepared = true; // a new table needs no purge
+        return true;
+    }
+    // Once a run: the locks of bills that are no longer open go. Marked
+    // first, so a purge that fails is not tried again in this run.
+    m_prepared = true;
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("DELETE FROM tb_LockTable WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM bi_TempBill b WHERE b.BillID = tb_LockTable.BillID)"));
+}
+
+LockResult cLockTable::Lock(const QString& sBillID)
+{
+    const QSqlDatabase db = Connection();
+    if (sBillID.isEmpty() || !prepare(db)) return LockResult::Failed;
+    const QString user = UserID();
+    const QVariant when = RecordValue::toDatabase(FieldType::DateTime, ServerTime(), db);
+    // The holder renews the own lock; another user's row stays as it is.
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("UPDATE tb_LockTable SET UserName = ?, LockTime = ? WHERE BillID = ? AND UserID = ?"));
+    q.addBindValue(UserName());
+    q.addBindValue(when);
+    q.addBindValue(sBillID);
+    q.addBindValue(user);
+    if (!q.exec()) return LockResult::Failed;
+    if (q.numRowsAffected() > 0) return LockResult::Locked;
+
+    QSqlQuery ins(db);
+    ins.prepare(
+        QStringLiteral("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, ?, ?, ?)"));
+    ins.addBindValue(sBillID);
+    ins.addBindValue(user);
+    ins.addBindValue(UserName());
+    ins.addBindValue(when);
+    if (ins.exec()) return LockResult::Locked;
+    // The key refused a second row: someone holds the bill (or it failed).
+    switch (GetBillLock(sBillID)) {
+    case LockState::Locked:
+        return LockResult::HeldByOther;
+    default:
+        return LockResult::Failed;
+    }
+}
+
+bool cLockTable::UnlockBill(const QString& sBillID)
+{
+    const QSqlDatabase db = Connection();
+    if (!prepare(db)) return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ?"));
+    q.addBindValue(sBillID);
+    return q.exec();
+}
+
+LockState cLockTable::GetBillLock(const QString& sBillID, BillLock* lock)
+{
+    const QSqlDatabase db = Connection();
+    if (!prepare(db)) return LockState::Unknown;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT UserID, UserName, LockTime FROM tb_LockTable WHERE BillID = ?"));
+    q.addBindValue(sBillID);
+    if (!q.exec()) return LockState::Unknown;
+    if (!q.next()) return LockState::Unlocked;
+    if (lock) {
+        lock->UserID = q.value(0).toString();
+        lock->UserName = q.value(1).toString();
+        lock->LockTime = RecordValue::normalise(FieldType::DateTime, q.value(2)).toDateTime();
+    }
+    return LockState::Locked;
+}
+
+cLockTable& LockTable()
+{
+    static cLockTable locks;
+    return locks;
+}
+
+LockResult LockBillResult(const QString& sBillID)
+{
+    return LockTable().Lock(sBillID);
+}
+
+bool LockBill(const QString& sBillID)
+{
+    return LockTable().Lock(sBillID) == LockResult::Locked;
+}
+
+bool UnlockBill(const QString& sBillID)
+{
+    return LockTable().UnlockBill(sBillID);
+}
+
+LockState GetBillLock(const QString& sBillID, QString& sUserID, QString& sUserName, QDateTime& dLockTime)
+{
+    BillLock l;
+    const LockState s = LockTable().GetBillLock(sBillID, &l);
+    if (s == LockState::Locked) {
+        sUserID = l.UserID;
+        sUserName = l.UserName;
+        dLockTime = l.LockTime;
+    }
+    return s;
+}

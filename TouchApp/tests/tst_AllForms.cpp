@@ -1,0 +1,93 @@
+#include "AppPath.h"
+#include "cLanguage.h"
+#include "FormGallery.h"
+#include "frmAlert.h"
+#include "frmBackGround.h"
+#include "frmCheckUser.h"
+#include "frmLogin.h"
+#include "frmManagement.h"
+#include "frmMsgForm.h"
+#include "frmSetting.h"
+#include "frmOpenTable.h"
+#include "frmEnterTable.h"
+#include "frmMergeTable.h"
+#include "frmTransferMenu.h"
+#include "frmMenuAmount.h"
+#include "frmSentAmount.h"
+#include "frmServiceRate.h"
+#include "frmPersonAmount.h"
+#include "modControls.h"
+#include "modPublic.h"
+#include "TouchTimer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// Every form of the touch program, one line each. A new form adds its line.
+static const QList<FormGallery::Form>& touchForms()
+{
+    static const QList<FormGallery::Form> forms = {
+        {"frmBackGround", [] { return new frmBackGround; }, {"lblExit", "picBackGround"}},
+        {"frmLogin", [] { return new frmLogin; }, {"lblBack", "picInput"}},
+        {"frmCheckUser", [] { return new frmCheckUser; }, {"lblBack", "picInput"}},
+        {"frmManagement", [] { return new frmManagement; }},
+        {"frmSetting", [] { return new frmSetting; }},
+        {"frmOpenTable", [] { return new frmOpenTable; }, {"lblBack", "picInput"}},
+        {"frmEnterTable", [] { return new frmEnterTable; }, {"lblBack", "picInput"}},
+        {"frmMergeTable", [] { return new frmMergeTable; }, {"lblBack", "picInput"}},
+        {"frmTransferMenu", [] { return new frmTransferMenu; }, {"lblBack", "picInput"}},
+        {"frmMenuAmount", [] { return new frmMenuAmount; }, {"lblBack", "picInput"}},
+        {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
+        {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
+        {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
+        {"frmAlert",
+         [] {
+             auto* box = new frmAlert;
+             box->prepare(QStringLiteral("数据库连接成功！"), 0);
+             return box;
+         }},
+        {"frmMsgForm",
+         [] {
+             auto* box = new frmMsgForm;
+             box->prepare(QStringLiteral("确定要退出本系统吗？"), 0);
+             return box;
+         }},
+    };
+    return forms;
+}
+
+class tst_AllForms : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FormGallery::prepareProgramDir(m_dir.path(), "qovTouchApp"));
+        SetAppPath(m_dir.path());
+        TouchTimer::useManualTime(true);
+    }
+    void cleanupTestCase()
+    {
+        delete gLanguage;
+        gLanguage = nullptr;
+    }
+
+    void render_data() { FormGallery::addRows(touchForms()); }
+    void render()
+    {
+        FormGallery::check(
+            "qovTouchApp", touchForms(),
+            [this](int number) {
+                delete gLanguage;
+                gLanguage = new cLanguage("qovTouchApp", m_dir.path());
+                gLanguage->setLanguage(number);
+                return gLanguage;
+            },
+            [](const QSize& s) { SetTouchScreenSize(s); });
+    }
+};
+
+QTEST_MAIN(tst_AllForms)
+#include "tst_AllForms.moc"

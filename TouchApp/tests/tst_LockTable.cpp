@@ -1,0 +1,171 @@
+#ifndef Q_MOC_RUN // moc cannot parse <compare>
+#include "CBusiness.h"
+#endif
+#include "AppPath.h"
+#include "Clock.h"
+#include "DemoDb.h"
+#include "modLockTable.h"
+#include "TestDb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Bill locks between users and terminals: each terminal is a cLockTable on
+// its own connection with its own user.
+class tst_LockTable : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FixedClock m_clock{QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0))};
+
+    std::unique_ptr<cLockTable> terminal(const QSqlDatabase& db, const QString& user, const QString& name)
+    {
+        auto t = std::make_unique<cLockTable>();
+        t->Connection = [db] { return db; };
+        t->ServerTime = [this] { return m_clock.now(); };
+        t->UserID = [user] { return user; };
+        t->UserName = [name] { return name; };
+        return t;
+    }
+    static QString openBill(const QSqlDatabase& db, const QString& table)
+    {
+        CBusiness biz;
+        if (!biz.Init(db)) return {};
+        biz.setUserID("1001");
+        QString id;
+        bool ok = false;
+        biz.TableOps().OpenTable(table, 0, 2, id, QString(), ok);
+        return ok ? id : QString();
+    }
+    static int lockRows(const QSqlDatabase& db, const QString& bill)
+    {
+        QSqlQuery q(db);
+        q.prepare("SELECT COUNT(*) FROM tb_LockTable WHERE BillID = ?");
+        q.addBindValue(bill);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SetAppPath(m_dir.path()); }
+
+    // The lock's life between two users on two connections.
+    void twoUsers_data() { TestDb::addEngineRows(); }
+    void twoUsers()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = DemoDb::open(engine, "lock_users");
+        const QString bill = openBill(db, "A01");
+        QVERIFY(!bill.isEmpty());
+        auto a = terminal(db, "2001", "张三");
+        auto b = terminal(TestDb::reopen(db, "b"), "3001", "李四");
+
+        BillLock seen{"x", "y", QDateTime()};
+        QCOMPARE(a->GetBillLock(bill, &seen), LockState::Unlocked);
+        QCOMPARE(seen.UserID, QString("x")); // outputs untouched
+        QCOMPARE(a->Lock(bill), LockResult::Locked);
+        QCOMPARE(b->GetBillLock(bill, &seen), LockState::Locked);
+        QCOMPARE(seen.UserID, QString("2001"));
+        QCOMPARE(seen.UserName, QString("张三"));
+        QCOMPARE(seen.LockTime, m_clock.now());
+
+        // B cannot take A's lock by locking; the row stays A's.
+        m_clock.advanceMs(60000);
+        QCOMPARE(b->Lock(bill), LockResult::HeldByOther);
+        QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
+        QCOMPARE(seen.UserID, QString("2001"));
+        QCOMPARE(lockRows(db, bill), 1);
+        // A renews the own lock with a new time.
+        QCOMPARE(a->Lock(bill), LockResult::Locked);
+        QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
+        QCOMPARE(seen.LockTime, m_clock.now());
+        // The explicit unlock is the take-over: then B locks.
+        QVERIFY(b->UnlockBill(bill));
+        QCOMPARE(b->Lock(bill), LockResult::Locked);
+        QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
+        QCOMPARE(seen.UserID, QString("3001"));
+        QVERIFY(b->UnlockBill(bill));
+        QVERIFY(b->UnlockBill(bill)); // nothing to unlock is fine
+        QCOMPARE(a->GetBillLock(bill), LockState::Unlocked);
+    }
+
+    // Locks of closed bills go with the first operation of a later run.
+    void purgeOfClosedBills_data() { TestDb::addEngineRows(); }
+    void purgeOfClosedBills()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = DemoDb::open(engine, "lock_purge");
+        const QString open = openBill(db, "A02");
+        const QString closed = openBill(db, "A03");
+        QVERIFY(!open.isEmpty() && !closed.isEmpty());
+        auto run1 = terminal(db, "2001", "张三");
+        QCOMPARE(run1->Lock(open), LockResult::Locked);
+        QCOMPARE(run1->Lock(closed), LockResult::Locked);
+        {
+            CBusiness biz;
+            QVERIFY(biz.Init(db));
+            bool ok = false;
+            biz.BillOps().NullCheckOut(closed, 0, ok);
+            QVERIFY(ok);
+        }
+        // The checkout may take its own lock away; put it back as a stale row.
+        QSqlQuery q(db);
+        if (lockRows(db, closed) == 0) {
+            q.prepare("INSERT INTO tb_LockTable (BillID, UserID, UserName) VALUES (?, '2001', '张三')");
+            q.addBindValue(closed);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QCOMPARE(run1->GetBillLock(closed), LockState::Locked); // this run keeps it
+        auto run2 = terminal(TestDb::reopen(db, "run2"), "3001", "李四");
+        QCOMPARE(run2->GetBillLock(open), LockState::Locked);
+        QCOMPARE(lockRows(db, closed), 0);
+        QCOMPARE(lockRows(db, open), 1);
+    }
+
+    // What cannot be read is never "unlocked".
+    void couldNotTell_data() { TestDb::addEngineRows(); }
+    void couldNotTell()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = DemoDb::open(engine, "lock_unknown");
+        const QString bill = openBill(db, "A04");
+        auto a = terminal(db, "2001", "张三");
+        QCOMPARE(a->GetBillLock(bill), LockState::Unlocked);
+        // The connection gone: every operation fails, the read says so.
+        auto gone = terminal(QSqlDatabase(), "2001", "张三");
+        QCOMPARE(gone->GetBillLock(bill), LockState::Unknown);
+        QCOMPARE(gone->Lock(bill), LockResult::Failed);
+        QVERIFY(!gone->UnlockBill(bill));
+        // A row without a time is still a lock, held by its user.
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO tb_LockTable (BillID, UserID, UserName) VALUES (?, '3001', '李四')");
+        q.addBindValue(bill);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        BillLock seen;
+        QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
+        QCOMPARE(seen.UserID, QString("3001"));
+        QVERIFY(!seen.LockTime.isValid());
+        QCOMPARE(a->Lock(bill), LockResult::HeldByOther);
+    }
+
+    // A database without the table: the first operation creates it and acts.
+    void createsTheTable_data() { TestDb::addEngineRows(); }
+    void createsTheTable()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = DemoDb::open(engine, "lock_create");
+        const QString bill = openBill(db, "A05");
+        QSqlQuery q(db);
+        QVERIFY2(q.exec("DROP TABLE tb_LockTable"), qPrintable(q.lastError().text()));
+        auto a = terminal(db, "2001", "张三");
+        QCOMPARE(a->Lock(bill), LockResult::Locked);
+        QCOMPARE(lockRows(db, bill), 1);
+    }
+};
+
+QTEST_MAIN(tst_LockTable)
+#include "tst_LockTable.moc"

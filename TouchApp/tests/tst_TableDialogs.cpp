@@ -1,0 +1,413 @@
+#include "AppPath.h"
+#include "frmEnterTable.h"
+#include "frmMergeTable.h"
+#include "frmTransferMenu.h"
+#include "KeypadScript.h"
+#include "modBillView.h"
+#include "modControls.h"
+#include "modLanguage.h"
+#include "modLockTable.h"
+#include "modOnLine.h"
+#include "TestDb.h"
+#include "TouchTimer.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace KeypadScript;
+
+// Reaching, merging into and moving lines to the bill of another place, on
+// the demo restaurant on every engine. A second terminal (its own
+// connection, address and user) locks bills and works on them.
+// Users: 1001 every right; 2001 neither 10 nor 1015; 3001 both.
+class tst_TableDialogs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    TouchDb m_db;
+    QStringList m_shown; // bills the bill view was asked to show
+
+    // The other terminal.
+    struct Other
+    {
+        QSqlDatabase db;
+        cLockTable locks;
+        cOnLine online;
+        QString bill;
+    };
+    std::unique_ptr<Other> m_other;
+
+    void useEngine(const QString& engine)
+    {
+        m_db.use(engine);
+        m_shown.clear();
+        if (!m_other || m_other->db.driverName() != m_db.db.driverName() ||
+            m_other->db.databaseName() != m_db.db.databaseName()) {
+            m_other = std::make_unique<Other>();
+            m_other->db = TestDb::reopen(m_db.db, QStringLiteral("other"));
+            Other* o = m_other.get();
+            o->locks.Connection = [o] { return o->db; };
+            o->locks.UserID = [] { return QStringLiteral("3001"); };
+            o->locks.UserName = [] { return QStringLiteral("张收银"); };
+            o->online.Connection = [o] { return o->db; };
+            o->online.LocalIP = [] { return QStringLiteral("10.9.9.2"); };
+            o->online.CurrentUser = [] {
+                return OnLineUser{QStringLiteral("3001"), QStringLiteral("张收银"), QStringLiteral("02"),
+                                  QStringLiteral("收银台")};
+            };
+            o->online.CurrentBill = [o] { return OnLineBill{o->bill, QString(), QString()}; };
+            o->online.ActiveFormName = [] { return QStringLiteral("frmBillInfo"); };
+        }
+        QVERIFY(OnLine().UpdateOnLine()); // this terminal's row; the table is known from here on
+    }
+    // What the other terminal does to a bill: "lock", "on" (works on it now).
+    void otherTerminal(const QString& what, const QString& billID)
+    {
+        if (what == "lock") QCOMPARE(m_other->locks.Lock(billID), LockResult::Locked);
+        if (what == "on") {
+            m_other->bill = billID;
+            QVERIFY(m_other->online.UpdateOnLine());
+        }
+    }
+    void setMode(int setting, int mode) { QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode))); }
+    static std::unique_ptr<cKeypadDialog> targetDialog(const QString& form)
+    {
+        if (form == QLatin1String("frmMergeTable")) return std::make_unique<frmMergeTable>();
+        return std::make_unique<frmTransferMenu>();
+    }
+    static QString place(const QString& p, int part) { return p.section('*', part, part); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SetAppPath(m_dir.path());
+        SetTouchScreenSize(QSize(1024, 768));
+        TouchTimer::useManualTime(true);
+        BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        m_db.prepare = [](TouchDb& d) { AddNumericTables(d); };
+        OnLine().LocalIP = [] { return QStringLiteral("10.9.9.1"); };
+    }
+    void cleanupTestCase() { m_other.reset(); }
+    void cleanup()
+    {
+        QCOMPARE(ModalAnswerer::pending(), 0);
+        ModalAnswerer::clear();
+    }
+
+    void enterTable_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("open");  // the open place, "table*sub"
+        QTest::addColumn<QString>("other"); // the other terminal on it: "", or the answer "stay"/"go"
+        QTest::addColumn<QString>("tableArg");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("info");   // lblInfo when left open ("" the prompt)
+        QTest::addColumn<QString>("fields"); // when left open
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<bool>("shown"); // the open bill was brought up
+        struct Row
+        {
+            const char *name, *open, *other, *table, *script, *info, *fields;
+            int focus;
+            bool shown;
+        };
+        const Row rows[] = {
+            {"tapped table, empty sub-table is 0", "A01*0", "", "A01", "E", "", "", -1, true},
+            {"typed table and sub-table", "12*3", "", "", "12E3E", "", "", -1, true},
+            {"no such table", "12*0", "", "", "99EE", "查无此台，请输入正确的台号！", "99|", 0, false},
+            {"no bill on that sub-table", "A01*0", "", "A01", "2O", "此台未开台，请输入正确的台号的搭台号！", "A01|2", 1,
+             false},
+            {"sub-table 99 can be typed", "A01*0", "", "A01", "99E", "此台未开台，请输入正确的台号的搭台号！", "A01|99",
+             1, false},
+            {"point ignored, two digits at most", "12*0", "", "", "12E.P345E", "此台未开台，请输入正确的台号的搭台号！",
+             "12|34", 1, false},
+            {"another terminal on it, stay out", "A01*0", "stay", "A01", "E", "", "A01|", 1, false},
+            {"another terminal on it, go on", "A01*0", "go", "A01", "E", "", "", -1, true},
+            {"cancel", "A01*0", "", "A01", "X", "", "", -1, false},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::addRow("%s %s", qPrintable(e), r.name)
+                    << e << r.open << r.other << r.table << r.script << QString::fromUtf8(r.info) << r.fields
+                    << r.focus << r.shown;
+    }
+    void enterTable()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, open);
+        QFETCH(QString, other);
+        QFETCH(QString, tableArg);
+        QFETCH(QString, script);
+        QFETCH(QString, info);
+        QFETCH(QString, fields);
+        QFETCH(int, focus);
+        QFETCH(bool, shown);
+        useEngine(engine);
+        const QString billID = m_db.openBill(place(open, 0), place(open, 1).toInt());
+        QVERIFY(!billID.isEmpty());
+        QStringList questions;
+        if (!other.isEmpty()) otherTerminal("on", billID);
+        QString shownInfo, shownFields;
+        int focused = -1;
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                auto* dlg = static_cast<frmEnterTable*>(w);
+                QCOMPARE(focusedField(dlg), tableArg.isEmpty() ? 0 : 1);
+                QVERIFY(!dlg->btnPoint->isEnabled());
+                if (!other.isEmpty()) answerBox("frmMsgForm", other == "go" ? "cmdOK" : "cmdCancel", &questions);
+                const QString prompt = dlg->lblInfo->text();
+                play(dlg, script);
+                if (dlg->isVisible()) {
+                    shownInfo = dlg->lblInfo->text() == prompt ? QString() : dlg->lblInfo->text();
+                    shownFields = dlg->txtInput[0]->text() + '|' + dlg->txtInput[1]->text();
+                    focused = focusedField(dlg);
+                    if (!shownInfo.isEmpty())
+                        QCOMPARE(dlg->txtInput[focused]->selectedText(), dlg->txtInput[focused]->text());
+                    dlg->cmdCancel->click();
+                }
+            },
+            "frmEnterTable");
+        frmEnterTable::ShowMe(tableArg);
+        QCOMPARE(m_shown, shown ? QStringList{billID} : QStringList());
+        QCOMPARE(questions.size(), other.isEmpty() ? 0 : 1);
+        if (!questions.isEmpty()) QVERIFY(questions.first().contains("张收银"));
+        if (!fields.isEmpty()) {
+            QCOMPARE(shownInfo, info);
+            QCOMPARE(shownFields, fields);
+            QCOMPARE(focused, focus);
+        }
+    }
+
+    // Merge and transfer share their refusals: one table for both.
+    void targetChecks_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("form"); // frmMergeTable or frmTransferMenu
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");  // the open target, "" none
+        QTest::addColumn<QString>("state");   // of the target: "", "checked", "other lock", "own lock", "unreadable lock", "other on it"
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("info");    // the merge's text ("不允许并台" texts); the transfer's is looked up
+        QTest::addColumn<bool>("done");
+        struct Row
+        {
+            const char *name, *source, *target, *state, *script, *info;
+            bool done;
+        };
+        const Row rows[] = {
+            {"into another table, empty sub-table is 0", "A01*0", "12*0", "", "12EE", "", true},
+            {"another sub-table of the own table", "12*0", "12*1", "", "12E1E", "", true},
+            {"the own place", "12*0", "13*0", "", "12EE", "TheSameTable", false},
+            {"no such table", "A01*0", "12*0", "", "99EE", "NoTable", false},
+            {"no bill on the target", "A01*0", "", "", "13EE", "NoBill", false},
+            {"target in pre-checkout", "A01*0", "12*0", "checked", "12EE", "BillChecked", false},
+            {"target locked by another terminal's user", "A01*0", "12*0", "other lock", "12EE", "BillLocked", false},
+            {"target locked by the operator himself", "A01*0", "12*0", "own lock", "12EE", "", true},
+            {"target lock cannot be read", "A01*0", "12*0", "unreadable lock", "12EE", "Fault", false},
+            {"another terminal on the target, stay out", "A01*0", "12*0", "other on it", "12EE", "-", false},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const char* form : {"frmMergeTable", "frmTransferMenu"})
+                for (const Row& r : rows)
+                    QTest::addRow("%s %s %s", qPrintable(e), form + 3, r.name)
+                        << e << QString(form) << r.source << r.target << r.state << r.script << r.info << r.done;
+    }
+    void targetChecks()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, form);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, state);
+        QFETCH(QString, script);
+        QFETCH(QString, info);
+        QFETCH(bool, done);
+        useEngine(engine);
+        const bool merge = form == "frmMergeTable";
+        const QString sourceID = m_db.openBill(place(source, 0), place(source, 1).toInt(), 2);
+        const QString lineID = m_db.addLine(sourceID, "1001", Currency(2));
+        QVERIFY(!lineID.isEmpty());
+        QString targetID;
+        if (!target.isEmpty()) {
+            targetID = m_db.openBill(place(target, 0), place(target, 1).toInt(), 3);
+            QVERIFY(!targetID.isEmpty());
+        }
+        if (state == "checked")
+            QVERIFY(m_db.exec("UPDATE bi_TempBill SET IsChecked = 1, IsCheckOuting = 1 WHERE BillID = ?", {targetID}));
+        if (state == "other lock") otherTerminal("lock", targetID);
+        if (state == "own lock") QVERIFY(LockBill(targetID));
+        // A connection that has gone: the lock cannot be read.
+        if (state == "unreadable lock") LockTable().Connection = [] { return QSqlDatabase(); };
+        QStringList questions;
+        if (state == "other on it") otherTerminal("on", targetID);
+        BillView::ShowBill(sourceID, lineID);
+        m_shown.clear();
+        const std::unique_ptr<cKeypadDialog> dlg = targetDialog(form);
+        QString prompt, shownInfo;
+        ModalAnswerer::enqueue(
+            [&](QWidget*) {
+                prompt = dlg->lblInfo->text();
+                QVERIFY(!dlg->btnPoint->isEnabled());
+                if (state == "other on it") answerBox("frmMsgForm", "cmdCancel", &questions);
+                play(dlg.get(), script);
+                if (dlg->isVisible()) {
+                    shownInfo = dlg->lblInfo->text();
+                    dlg->cmdCancel->click();
+                }
+            },
+            form);
+        dlg->showModal();
+        LockTable().Connection = [] { return gConnection; };
+
+        const QString lineBill = m_db.scalar("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?", {lineID}).toString();
+        const bool sourceOpen = m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {sourceID}).toInt() == 1;
+        if (done) {
+            QCOMPARE(lineBill, targetID);
+            QCOMPARE(m_shown, QStringList{targetID});
+            if (merge) {
+                QVERIFY(!sourceOpen);
+                QCOMPARE(m_db.scalar("SELECT PeopleCount FROM bi_TempBill WHERE BillID = ?", {targetID}).toInt(), 5);
+            } else {
+                QVERIFY(sourceOpen);
+                QCOMPARE(BillView::BillItemID(), lineID); // the moved line, selected by its old ID
+            }
+        } else {
+            QCOMPARE(lineBill, sourceID);
+            QVERIFY(sourceOpen);
+            QVERIFY(m_shown.isEmpty());
+            if (info == "-") {
+                QCOMPARE(shownInfo, prompt); // no message of its own
+                QCOMPARE(questions.size(), 1);
+            } else {
+                const QString key = info == "Fault" ? (merge ? "Msg_MergeTableFault" : "Msg_TransferMenuFault")
+                                                    : "Msg_" + info;
+                const QString section = form;
+                QCOMPARE(shownInfo, FormText(section, key, "?"));
+                QVERIFY(shownInfo != "?");
+            }
+        }
+        QCOMPARE(gBusiness->TableOps().UserID(), gUserID);
+        QCOMPARE(gBusiness->BillItemOps().UserID(), gUserID);
+    }
+
+    // The right to merge (10, setting 307) and to move dishes (1015, 306).
+    void targetRights_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("supervisor"); // "" no dialog, "-" cancelled
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("done");
+        struct Row
+        {
+            const char* name;
+            int mode;
+            const char *user, *supervisor;
+            bool refused, done;
+        };
+        const Row rows[] = {
+            {"mode 0, own right", 0, "1001", "", false, true},
+            {"mode 0, supervisor with the right", 0, "2001", "3001", false, true},
+            {"mode 0, supervisor cancelled", 0, "2001", "-", false, false},
+            {"mode 0, supervisor without the right", 0, "2001", "2001", true, false},
+            {"mode 1, own right still asks", 1, "1001", "3001", false, true},
+            {"mode 2, no right, no dialog", 2, "2001", "", true, false},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const char* form : {"frmMergeTable", "frmTransferMenu"})
+                for (const Row& r : rows)
+                    QTest::addRow("%s %s %s", qPrintable(e), form + 3, r.name)
+                        << e << QString(form) << r.mode << r.user << r.supervisor << r.refused << r.done;
+    }
+    void targetRights()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, form);
+        QFETCH(int, mode);
+        QFETCH(QString, user);
+        QFETCH(QString, supervisor);
+        QFETCH(bool, refused);
+        QFETCH(bool, done);
+        useEngine(engine);
+        const bool merge = form == "frmMergeTable";
+        const QString sourceID = m_db.openBill("A01");
+        const QString lineID = m_db.addLine(sourceID, "1002", Currency(1));
+        const QString targetID = m_db.openBill("12");
+        setMode(merge ? 307 : 306, mode);
+        m_db.login(user);
+        BillView::ShowBill(sourceID, lineID);
+        m_shown.clear();
+        const std::unique_ptr<cKeypadDialog> dlg = targetDialog(form);
+        QStringList alerts, dialogs;
+        int focusAfter = -1;
+        ModalAnswerer::enqueue(
+            [&](QWidget*) {
+                CancelAtEnd guard{dlg.get()};
+                if (!supervisor.isEmpty()) answerCheckUser(supervisor == "-" ? QString() : supervisor, &dialogs);
+                if (refused) answerBox("frmAlert", "cmdOK", &alerts);
+                play(dlg.get(), "12E"); // the focus in field 1, then OK
+                dlg->cmdOK->click();
+                if (dlg->isVisible()) {
+                    // Back from a box, field 0 takes the focus.
+                    QTRY_COMPARE(focusedField(dlg.get()), 0);
+                    focusAfter = 0;
+                    dlg->cmdCancel->click();
+                }
+            },
+            form);
+        dlg->showModal();
+        const QString lineBill = m_db.scalar("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?", {lineID}).toString();
+        QCOMPARE(lineBill, done ? targetID : sourceID);
+        QCOMPARE(alerts.size(), refused ? 1 : 0);
+        if (refused)
+            QCOMPARE(alerts.first(), FormText(form, "Msg_NoPrivilege", "?"));
+        QCOMPARE(dialogs.size(), supervisor.isEmpty() ? 0 : 1);
+        if (!done) QCOMPARE(focusAfter, 0);
+        // The operator is back on the operations objects whatever happened.
+        QCOMPARE(gBusiness->TableOps().UserID(), user);
+        QCOMPARE(gBusiness->BillItemOps().UserID(), user);
+    }
+
+    // A line the library will not move (nothing of it left) gets the fault text.
+    void transferRefusedByLibrary()
+    {
+        for (const QString& engine : TestDb::engines()) {
+            useEngine(engine);
+            const QString sourceID = m_db.openBill("A01");
+            const QString lineID = m_db.addLine(sourceID, "1003", Currency(1));
+            m_db.openBill("12");
+            QVERIFY(m_db.exec("UPDATE bi_TempBillItem SET CancelAmount = MenuAmount WHERE BillItemID = ?", {lineID}));
+            BillView::ShowBill(sourceID, lineID);
+            frmTransferMenu dlg;
+            QString shownInfo;
+            ModalAnswerer::enqueue(
+                [&](QWidget*) {
+                    play(&dlg, "12EE");
+                    shownInfo = dlg.lblInfo->text();
+                    if (dlg.isVisible()) dlg.cmdCancel->click();
+                },
+                "frmTransferMenu");
+            QVERIFY(!dlg.showModal());
+            QCOMPARE(shownInfo, QString("菜品转台失败！"));
+        }
+    }
+
+    void screenshot()
+    {
+        UseScreenshotLanguage();
+        useEngine("sqlite");
+        BillView::ShowBill(m_db.openBill("A03"), QString());
+        frmEnterTable enter;
+        enter.Fill("A03");
+        frmMergeTable merge;
+        frmTransferMenu transfer;
+        KEYPAD_SCREENSHOTS(&enter, &merge, &transfer);
+    }
+};
+
+QTEST_MAIN(tst_TableDialogs)
+#include "tst_TableDialogs.moc"
