@@ -12,6 +12,7 @@
 #include "CAuxSystem.h"
 #include "CHookManager.h"
 #include "frmSetting.h"
+#include "frmBillInfo.h"
 #include "frmTableStates.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
@@ -140,7 +141,10 @@ MainHooks defaultHooks()
     };
     h.OpenDisplay = [] { ::OpenDisplay(); };
     h.ShowDesktop = showDesktop;
-    h.PreloadScreens = [] { frmTableStates::Instance(); };
+    h.PreloadScreens = [] {
+        frmTableStates::Instance();
+        frmBillInfo::Instance();
+    };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
     return h;
@@ -324,36 +328,22 @@ void CreateBusinessObjects()
 
 void ReturnToTableView()
 {
-    const int n = LoadedForms().size() - 1;
-    int k = 0;
-    for (int i = 0; i <= n; ++i) {
-        const QList<QWidget*> forms = LoadedForms();
-        const int pos = forms.size() - 1 - k;
-        if (forms.isEmpty() || pos < 0) return;
+    // The desktop, the message boxes and the table floor stay as they are;
+    // the ordering screen, the bill view and the sold-out screen are hidden
+    // (they stay loaded); every other form is unloaded.
+    const QList<QWidget*> forms = LoadedForms();
+    for (int pos = forms.size() - 1; pos >= 0; --pos) {
         QWidget* f = forms[pos];
+        if (!f || !LoadedForms().contains(f)) continue;
         const QString name = f->objectName();
         if (name == QLatin1String("frmBackGround") || name == QLatin1String("frmAlert") ||
-            name == QLatin1String("frmMsgForm"))
-            return;
-        if (name == QLatin1String("frmOrderMenu")) {
+            name == QLatin1String("frmMsgForm") || name == QLatin1String("frmTableStates"))
+            continue;
+        if (name == QLatin1String("frmOrderMenu") || name == QLatin1String("frmBillInfo") ||
+            name == QLatin1String("frmMenus"))
             hideForm(name);
-            ++k;
-        } else if (name == QLatin1String("frmBillInfo")) {
-            hideForm(QStringLiteral("frmOrderMenu"));
-            hideForm(name);
-            ++k;
-        } else if (name == QLatin1String("frmMenus")) {
-            hideForm(name);
-            ++k;
-        } else if (name == QLatin1String("frmTableStates")) {
-            hideForm(QStringLiteral("frmOrderMenu"));
-            hideForm(QStringLiteral("frmBillInfo"));
-            hideForm(QStringLiteral("frmMenus"));
-            hideForm(name);
-            ++k;
-        } else {
+        else
             unloadForm(f);
-        }
     }
 }
 

@@ -1,58 +1,52 @@
 #include "modBillView.h"
 
+#include "frmBillInfo.h"
+
 namespace BillView {
 
 namespace {
-struct State
+Handler& observer()
 {
-    QString billID;
-    QString billItemID;
-    Handler handler;
-};
-State& state()
-{
-    static State s;
-    return s;
+    static Handler h;
+    return h;
 }
 } // namespace
 
 QString BillID()
 {
-    return state().billID;
+    return frmBillInfo::Instance()->BillID();
 }
 
 QString BillItemID()
 {
-    return state().billItemID;
+    return frmBillInfo::Instance()->BillItemID();
 }
 
 cBill CurBill()
 {
-    cBill bill;
-    if (!state().billID.isEmpty()) bill.Load(state().billID);
-    return bill;
+    return frmBillInfo::Instance()->CurBill();
 }
 
 void ShowBill(const QString& billID, const QString& billItemID)
 {
-    state().billID = billID;
-    state().billItemID = billItemID;
-    if (state().handler.showBill) state().handler.showBill(billID, billItemID);
+    frmBillInfo::Instance()->ShowBill(billID, billItemID);
+    if (observer().showBill) observer().showBill(billID, billItemID);
 }
 
 void ShowMe()
 {
-    if (state().handler.showMe) state().handler.showMe();
-}
-
-void SetHandler(const Handler& handler)
-{
-    state().handler = handler;
+    frmBillInfo::Instance()->ShowMe();
+    if (observer().showMe) observer().showMe();
 }
 
 void SelectItem(const QString& billItemID)
 {
-    state().billItemID = billItemID;
+    frmBillInfo::Instance()->setBillItemID(billItemID);
+}
+
+void SetHandler(const Handler& handler)
+{
+    observer() = handler;
 }
 
 } // namespace BillView

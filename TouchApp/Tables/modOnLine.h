@@ -17,7 +17,9 @@
 #include <functional>
 #include <optional>
 
-class TouchTimer;
+#include "TouchTimer.h"
+
+#include <QPointer>
 
 // What the bill view shows, as the presence row records it.
 struct OnLineBill
@@ -90,7 +92,7 @@ public:
     QString LocalAddress() const { return m_localIP; }
     bool TableReady() const { return m_tableReady; }
     // The heartbeat timer switched off while a row is written (may be null).
-    TouchTimer* Heartbeat = nullptr;
+    QPointer<TouchTimer> Heartbeat; // cleared when the desktop that owns it goes
 
 private:
     bool ensureTable(const QSqlDatabase& db);

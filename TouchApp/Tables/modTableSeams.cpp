@@ -1,8 +1,9 @@
 #include "modTableSeams.h"
 
+#include "frmBillInfo.h"
 #include "frmEnterTable.h"
 #include "frmOpenTable.h"
-#include "modBillView.h"
+#include "modPublic.h"
 
 #include <QLoggingCategory>
 
@@ -15,15 +16,19 @@ TableFloorSeams defaults()
     TableFloorSeams s;
     s.OpenTable = [](const QString& id) { frmOpenTable::ShowMe(id); };
     s.EnterTable = [](const QString& id) { frmEnterTable::ShowMe(id); };
-    // The bill view's own seam (modBillView) until frmBillInfo lands.
     s.ShowBill = [](const QString& id) {
-        BillView::ShowBill(id, QString());
-        BillView::ShowMe();
+        frmBillInfo* view = frmBillInfo::Instance();
+        view->ShowBill(id, QString());
+        view->ShowMe();
     };
     // The sold-out dish screen (frmMenus::ShowMe) replaces this.
     s.ShowSoldOut = [] { qCInfo(lcSeams) << "sold-out screen not built"; };
-    // The bill view reports its bill here while it is visible (gBillInfoLoaded first).
-    s.CurrentBill = [] { return OnLineBill{}; };
+    // The bill the bill view shows, while it is loaded and visible.
+    s.CurrentBill = [] {
+        if (!gBillInfoLoaded || !frmBillInfo::Loaded() || !frmBillInfo::Instance()->isVisible()) return OnLineBill{};
+        const cBill& bill = frmBillInfo::Instance()->CurBill();
+        return OnLineBill{bill.BillID(), bill.TableID(), bill.TableName()};
+    };
     return s;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Where the table floor hands over to screens built elsewhere: the
-// open-table and enter-table dialogs, the bill view and the sold-out dish
-// screen. Each is one small function here so that the screen, when it lands,
-// replaces its body; tests put in their own through FloorSeams().
+// Where the table floor hands over to other screens: the open-table and
+// enter-table dialogs, the bill view and the sold-out dish screen. Each is
+// one small function here (the sold-out screen's body is replaced when it
+// lands); tests put in their own through FloorSeams().
 
 #include "modOnLine.h"
 

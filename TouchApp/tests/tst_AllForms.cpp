@@ -16,6 +16,9 @@
 #include "frmSentAmount.h"
 #include "frmServiceRate.h"
 #include "frmPersonAmount.h"
+#include "frmBillInfo.h"
+#include "frmCancelMenu.h"
+#include "frmChangeTable.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -40,6 +43,9 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
         {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
         {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
+        {"frmBillInfo", [] { return new frmBillInfo; }, {"lblBack", "picBackGround", "lblValue", "lblValue1", "lblField1", "picItemInfo", "lblInfo", "txtDate", "txtTime", "txtUser", "txtPeriod", "txtWorkStation"}},
+        {"frmCancelMenu", [] { return new frmCancelMenu; }, {"lblBack", "picInput"}},
+        {"frmChangeTable", [] { return new frmChangeTable; }, {"lblBack", "picInput"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;

@@ -128,13 +128,17 @@ void tst_modMain::startUpOrder()
     QVERIFY(gBusiness);
     QVERIFY(gUserRights);
 
-    // The desktop in front; the table floor loaded before the first login, hidden.
+    // The desktop in front; the table floor and the bill view loaded before
+    // the first login, hidden.
     const QList<QWidget*> forms = LoadedForms();
-    QCOMPARE(forms.size(), 2);
+    QCOMPARE(forms.size(), 3);
     QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
     QVERIFY(forms[0]->isVisible());
     QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
     QVERIFY(!forms[1]->isVisible());
+    QCOMPARE(forms[2]->objectName(), QString("frmBillInfo"));
+    QVERIFY(!forms[2]->isVisible());
+    QVERIFY(gBillInfoLoaded);
 }
 
 void tst_modMain::startsOnEitherEngine_data()
@@ -308,14 +312,18 @@ void tst_modMain::returnToTableView_data()
     QTest::addColumn<QStringList>("visibleAfter");
     const QStringList main{"+frmBackGround", "+frmTableStates", "+frmBillInfo", "+frmOrderMenu", "frmMenus"};
     const QStringList mainNames{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmMenus"};
-    QTest::newRow("dialogs unloaded, screens hidden")
-        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames << QStringList{"frmBackGround"};
+    QTest::newRow("dialogs unloaded, screens hidden, the floor kept")
+        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames
+        << QStringList{"frmBackGround", "frmTableStates"};
     QTest::newRow("sold-out screen hidden")
         << QStringList{"+frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "+frmMenus"}
         << mainNames << QStringList{"frmBackGround"};
-    QTest::newRow("a message box stops the walk")
+    QTest::newRow("a message box is kept and the walk goes on")
         << (main + QStringList{"+frmAlert", "+frmCancelMenu"}) << (mainNames + QStringList{"frmAlert"})
-        << QStringList{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmAlert"};
+        << QStringList{"frmBackGround", "frmTableStates", "frmAlert"};
+    QTest::newRow("a dialog below a message box is unloaded")
+        << QStringList{"+frmBackGround", "+frmCancelMenu", "+frmMsgForm"}
+        << QStringList{"frmBackGround", "frmMsgForm"} << QStringList{"frmBackGround", "frmMsgForm"};
     QTest::newRow("only the desktop")
         << QStringList{"+frmBackGround"} << QStringList{"frmBackGround"} << QStringList{"frmBackGround"};
     QTest::newRow("a dialog above the desktop")

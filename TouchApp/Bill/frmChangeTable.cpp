@@ -1,0 +1,97 @@
+#include "frmChangeTable.h"
+
+#ifndef Q_MOC_RUN
+#include "CBusiness.h"
+#endif
+#include "frmBillInfo.h"
+#include "HelpTopics.h"
+#include "modCheckUser.h"
+#include "modLanguage.h"
+#include "modPublic.h"
+#include "VirtualKeys.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int kRightChangeTable = 9;
+}
+
+frmChangeTable::frmChangeTable(QWidget* parent) : cBillKeypad(QStringLiteral("frmChangeTable"), parent)
+{
+    mAllowPoint = false;
+    buildFields({{QStringLiteral("台     号:"), 8, false}, {QStringLiteral("搭 台 号:"), 2, false}},
+                QStringLiteral("【转台】请输入目标台的台号及搭台号："),
+                QStringLiteral("(请输入台号及搭台号，然后点击“确定”按钮)"));
+    btnPoint->setEnabled(false);
+    load(QString::fromLatin1(HelpTopics::ChangeTable));
+}
+
+void frmChangeTable::LoadMessages()
+{
+    auto text = [this](const char* key, const QString& def) { return FormText(msFormName, QLatin1String(key), def); };
+    msChangeTable = text("Msg_ChangeTable", QStringLiteral("转台"));
+    msTheSameTable = text("Msg_TheSameTable", QStringLiteral("不允许转台：源台不能和目标台相同！"));
+    msNoTable = text("Msg_NoTable", QStringLiteral("查无此台，请输入正确的台号！"));
+    msTableInUsing = text("Msg_TableInUsing", QStringLiteral("此台在使用中，请输入其他台号或者搭台号！"));
+    msNoPrivilege = text("Msg_NoPrivilege", QStringLiteral("不允许转台：您的权限不足！"));
+    msChangeTableFault = text("Msg_ChangeTableFault", QStringLiteral("转台失败！"));
+}
+
+bool frmChangeTable::FormKeyDown(int vk, Qt::KeyboardModifiers shift, int fieldIndex)
+{
+    // Neither point key types anything here.
+    if (vk == VK::Decimal || vk == VK::OemPeriod) return true;
+    return cBillKeypad::FormKeyDown(vk, shift, fieldIndex);
+}
+
+void frmChangeTable::refuse(const QString& text)
+{
+    lblInfo->setText(text);
+    SelectField(0);
+}
+
+void frmChangeTable::DoOK()
+{
+    frmBillInfo* view = frmBillInfo::Instance();
+    cBill bill;
+    if (!gBusiness || !bill.Load(view->BillID())) {
+        refuse(msChangeTableFault);
+        return;
+    }
+    const QString tableID = txtInput[0]->text();
+    const int subTableNo = KeypadValue::LeadingLong(txtInput[1]->text());
+    if (tableID == bill.TableID() && subTableNo == bill.SubTableNo()) {
+        refuse(msTheSameTable);
+        return;
+    }
+    CTableOps& ops = gBusiness->TableOps();
+    if (!ops.TableExists(tableID)) {
+        refuse(msNoTable);
+        return;
+    }
+    if (ops.TableInUse(tableID, subTableNo)) {
+        refuse(msTableInUsing);
+        return;
+    }
+    QString authoriser;
+    if (!AuthoriseOperation(csTransferTable, kRightChangeTable, msChangeTable, msNoPrivilege, authoriser)) {
+        SelectField(0);
+        return;
+    }
+    QString newBillID;
+    bool ok = false;
+    {
+        AuthoriserScope<CTableOps> scope(ops, authoriser, gUserID);
+        ops.ChangeTable(bill.TableID(), tableID, bill.SubTableNo(), subTableNo, newBillID, ok);
+    }
+    if (!ok) {
+        // The library refuses an occupied place again inside its write.
+        refuse(ops.TableInUse(tableID, subTableNo) ? msTableInUsing : msChangeTableFault);
+        return;
+    }
+    closeOK();
+    QApplication::processEvents();
+    view->ShowBill(newBillID, QString());
+}
