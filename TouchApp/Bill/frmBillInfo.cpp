@@ -42,6 +42,7 @@
 #include "VirtualKeys.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -282,6 +283,20 @@ template <class Dialog> void showDialog(QWidget* parent)
     delete d.data();
 }
 
+// A caption too wide or too tall for its label takes a smaller font (down
+// to 6 pt) rather than being cut.
+void fitCaption(QLabel* l)
+{
+    if (!l || l->text().isEmpty() || l->width() <= 0) return;
+    QFont f = l->font();
+    for (;;) {
+        const QFontMetrics fm(f);
+        if ((fm.horizontalAdvance(l->text()) <= l->width() && fm.height() <= l->height()) || f.pointSizeF() <= 6) break;
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    l->setFont(f);
+}
+
 void processEvents()
 {
     QApplication::processEvents();
@@ -385,7 +400,7 @@ frmBillInfo::frmBillInfo(QWidget* parent) : QWidget(parent), mBill(std::make_uni
     LoadColors();
     LoadLanguage();
     SetHelpContext(this, QString::fromLatin1(HelpTopics::BillInfo));
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // The whole screen, laid out from its size (the layout places the window).
     InitLayout();
     Timer1->setEnabled(true);
     gBillInfoLoaded = true;
@@ -465,6 +480,8 @@ void frmBillInfo::InitLayout()
     for (cTouchGrid* g : {ctlButtons, ctlTools, ctlCmds})
         g->setFont(command);
     ctlItems->setFont(items);
+    // The key's two lines are padded to fixed widths: they read from the left.
+    ctlItems->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter, 8);
 
     const int W = int(std::nearbyint((sw - 2.0 * gap) / 11.0));
     const int H = int(std::nearbyint((sh - kStatusHeight - 3.0 * gap) / 10.0));
@@ -525,6 +542,8 @@ void frmBillInfo::InitLayout()
                   {lblWorkStation, 7020, 480}, {txtWorkStation, 7515, 1485}};
     for (const auto& p : places)
         p.l->setGeometry(px(p.left), px(180), px(p.width), px(255));
+    for (QLabel* l : {lblUser, lblPeriod, lblWorkStation})
+        fitCaption(l);
     const int boxes[][2] = {{90, 3015}, {3150, 2175}, {5355, 1500}, {6885, 2220}};
     for (int i = 1; i <= 4; ++i)
         lblBack[i]->setGeometry(px(boxes[i - 1][0]), px(60), px(boxes[i - 1][1]), px(465));
@@ -611,12 +630,18 @@ void frmBillInfo::LoadBillFields()
     const QList<std::pair<QList<QLabel*>*, QList<QLabel*>*>> panels{{&lblField, &lblValue}, {&lblField1, &lblValue1}};
     for (const auto& [fields, values] : panels) {
         QWidget* p = fields->at(1)->parentWidget();
+        const int rowGap = Twips::ToPixels(45);
+        const int top = Twips::ToPixels(90);
         QFont f(QStringLiteral("Verdana"));
         f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("Noto Sans CJK SC")});
         f.setPointSizeF(mSmall ? 12 : 14.25);
-        const int rowGap = Twips::ToPixels(45);
-        const int top = Twips::ToPixels(90);
-        const int rowH = (p->height() - top) / 18 - rowGap;
+        // The rows are as high as their text; all eighteen stay above the
+        // checkout pad, which lies over the lower end of the panel (a short
+        // screen takes a smaller font).
+        const int room = p->height() - top - ctlCmds->height();
+        while (QFontMetrics(f).height() > room / 18 - rowGap && f.pointSizeF() > 6)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        const int rowH = QFontMetrics(f).height();
         const int valueLeft = Twips::ToPixels((Twips::FromPixels(p->width()) - 270) / 3 + 180);
         for (int i = 1; i <= 18; ++i) {
             QLabel* field = fields->at(i);
@@ -701,6 +726,7 @@ void frmBillInfo::AddBillField(const QString& sKey, const QString& sCaption, con
 {
     mBillRow = mBillRow >= 18 ? 1 : mBillRow + 1;
     lblField[mBillRow]->setText(sCaption);
+    fitCaption(lblField[mBillRow]);
     lblValue[mBillRow]->setText(sValue);
     lblValue[mBillRow]->setProperty("Tag", sKey);
 }
@@ -709,6 +735,7 @@ void frmBillInfo::AddItemField(const QString& sKey, const QString& sCaption, con
 {
     mItemRow = mItemRow >= 18 ? 1 : mItemRow + 1;
     lblField1[mItemRow]->setText(sCaption);
+    fitCaption(lblField1[mItemRow]);
     lblValue1[mItemRow]->setText(sValue);
     lblValue1[mItemRow]->setProperty("Tag", sKey);
 }

@@ -137,6 +137,6 @@ void cTouchGrid::paintEvent(QPaintEvent* e)
         QString text = c.Caption;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, text);
+        p.drawText(r.adjusted(m_inset, 2, -m_inset, -2), m_align | Qt::TextWordWrap, text);
     }
 }

@@ -39,6 +39,14 @@ public:
         update();
     }
     QColor DefaultBackColor() const { return m_back; }
+    // How captions sit in their cells (centred unless set), and the room
+    // left and right of them in pixels.
+    void setTextAlignment(Qt::Alignment a, int inset = 2)
+    {
+        m_align = a;
+        m_inset = inset;
+        update();
+    }
     void setDefaultBackColor(const QColor& c) { m_back = c; }
 
     // 1-based.
@@ -72,5 +80,7 @@ private:
     int m_down = 0;
     QColor m_fore = Qt::black;
     QColor m_back = QColor(192, 192, 192);
+    Qt::Alignment m_align = Qt::AlignCenter;
+    int m_inset = 2;
     QList<Cell> m_cells;
 };

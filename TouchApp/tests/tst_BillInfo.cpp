@@ -680,6 +680,34 @@ private Q_SLOTS:
         }
     }
 
+    // Pictures of the view with a bill, the bill panel and a line's panel
+    // (QOV_SCREENSHOT_DIR; skipped without it).
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
+        m_db.use(TestDb::engines().first());
+        const QString bill = m_db.openBill("B01", 0, 6);
+        QStringList items;
+        for (const char* menu : {"1001", "1002", "1003", "1004", "1005", "1006", "1101", "1102", "1201", "1901"})
+            for (int i = 0; i < 2; ++i)
+                items << m_db.addLine(bill, QLatin1String(menu), Currency(i + 1));
+        bool ok = false;
+        gBusiness->BillItemOps().CancelItem(items[1], Currency(1), 1, QString(), QString(), ok);
+        gBusiness->BillItemOps().SentItem(items[2], Currency(1), QString(), ok);
+        for (const QSize size : {QSize(1024, 768), QSize(800, 600)}) {
+            SetTouchScreenSize(size);
+            auto* v = new frmBillInfo;
+            v->ShowBill(bill, QString());
+            v->ShowMe();
+            QVERIFY(v->grab().save(QString("%1/frmBillInfo_bill_%2.png").arg(dir).arg(size.width())));
+            v->ShowBill(bill, items[2]);
+            QVERIFY(v->grab().save(QString("%1/frmBillInfo_line_%2.png").arg(dir).arg(size.width())));
+            delete v;
+        }
+        SetTouchScreenSize(QSize(1024, 768));
+    }
+
     // The customer display shows the bill's total after a command.
     void displayAfterCommand()
     {
