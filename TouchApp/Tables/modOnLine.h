@@ -11,6 +11,7 @@
 // a test can run two terminals on one database in one process.
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,8 +19,6 @@
 #include <optional>
 
 #include "TouchTimer.h"
-
-#include <QPointer>
 
 // What the bill view shows, as the presence row records it.
 struct OnLineBill
@@ -92,7 +91,7 @@ public:
     QString LocalAddress() const { return m_localIP; }
     bool TableReady() const { return m_tableReady; }
     // The heartbeat timer switched off while a row is written (may be null).
-    QPointer<TouchTimer> Heartbeat; // cleared when the desktop that owns it goes
+    QPointer<TouchTimer> Heartbeat; // cleared when its form goes
 
 private:
     bool ensureTable(const QSqlDatabase& db);
