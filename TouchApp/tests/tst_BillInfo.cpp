@@ -337,6 +337,24 @@ private Q_SLOTS:
         QCOMPARE(m_seams, QStringList{"CheckOut:" + billID});
     }
 
+    // Enter orders (no display refresh), a tap runs its command once.
+    void keysAndTaps()
+    {
+        m_db.use(TestDb::engines().first());
+        QString itemID, billID;
+        setUpBill({}, &itemID, &billID);
+        view()->ShowMe();
+        QTest::keyClick(view(), Qt::Key_Return);
+        QCOMPARE(m_seams, QStringList{"OrderMenu"});
+        m_seams.clear();
+        const frmBillInfo::Button b = view()->GetButton("DoDiscount");
+        const QPoint at = b.grid->cellRect(b.index).center();
+        QTest::mouseClick(b.grid, Qt::LeftButton, {}, at);
+        QCOMPARE(m_seams, QStringList{"DoDiscount"});
+        QVERIFY(!b.grid->cell(b.index).Marked);
+        view()->HideMe();
+    }
+
     void returnToFloor()
     {
         m_db.use(TestDb::engines().first());
