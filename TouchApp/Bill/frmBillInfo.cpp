@@ -452,7 +452,7 @@ void frmBillInfo::LoadLanguage()
             v.replace(QLatin1Char('\n'), CR);
         mTexts.insert(t.key + QLatin1Char('/') + t.property, v);
     }
-    for (QLabel* l : {lblUser, lblPeriod, lblWorkStation})
+    for (QLabel* l : {lblUser, lblPeriod, lblWorkStation, lblPage})
         SetCaption(lang, l);
 }
 
