@@ -131,12 +131,20 @@ class tst_CheckOut : public QObject
     {
         return Currency::fromVariant(m_db.scalar(sql, values));
     }
+    // The demo restaurant as shipped: cards and accounts as the cases expect them.
+    void use(const QString& engine)
+    {
+        m_db.use(engine);
+        QVERIFY(m_db.exec("UPDATE mb_MemberCard SET Balance = 500 WHERE MemberCardID = 'C0001'"));
+        QVERIFY(m_db.exec("UPDATE dd_Account SET Balance = 0 WHERE AccountID = '001'"));
+        QVERIFY(m_db.exec("UPDATE dd_Account SET Balance = 320 WHERE AccountID = '002'"));
+    }
     void set(int number, const QString& value) { QVERIFY(gBusiness->Setting().SetSetting(number, value)); }
     // Settings are cached by the library: a new business root reads them anew.
     void reopen(const QString& engine)
     {
         m_db.close();
-        m_db.use(engine);
+        use(engine);
     }
 
 private Q_SLOTS:
@@ -235,7 +243,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
         QFETCH(QString, sums);
         QFETCH(QString, stored);
-        m_db.use(engine);
+        use(engine);
         const QString billID = billFor(due);
         QVERIFY(!billID.isEmpty());
         if (member) {
@@ -295,7 +303,7 @@ private Q_SLOTS:
     // A line is removed by touching it; the others close up in order.
     void removeLine()
     {
-        m_db.use("sqlite");
+        use("sqlite");
         const QString billID = billFor("100");
         frmCheckOut form;
         QVERIFY(form.Prepare(billID));
@@ -321,7 +329,7 @@ private Q_SLOTS:
     // ShowMe: modal, true only when settled; a bill that does not load shows nothing.
     void showMe()
     {
-        m_db.use("sqlite");
+        use("sqlite");
         QVERIFY(!frmCheckOut::ShowMe("no-such-bill"));
         const QString billID = billFor("20");
         ModalAnswerer::enqueue([](QWidget* w) { static_cast<frmCheckOut*>(w)->cmdCancel->click(); }, "frmCheckOut");
@@ -358,7 +366,7 @@ private Q_SLOTS:
         QFETCH(QString, setting);
         QFETCH(QString, price);
         QFETCH(QString, due);
-        m_db.use(engine);
+        use(engine);
         set(200, setting);
         reopen(engine);
         const QString billID = billFor(price);
@@ -438,7 +446,7 @@ private Q_SLOTS:
         QFETCH(QString, alert);
         QFETCH(QString, stored);
         QFETCH(QString, auth);
-        m_db.use(engine);
+        use(engine);
         set(309, QString::number(mode));
         set(310, QString::number(mode));
         const QString billID = billFor("100");
@@ -480,7 +488,7 @@ private Q_SLOTS:
     void quickWithoutItsSubject()
     {
         for (const QString& engine : TestDb::engines()) {
-            m_db.use(engine);
+            use(engine);
             QVERIFY(m_db.exec("UPDATE dd_PaySubject SET IsStop = 1 WHERE SubjectID = '10101'"));
             const QString billID = billFor("100");
             frmCheckOut form;
@@ -502,7 +510,7 @@ private Q_SLOTS:
     void billChangedMeanwhile()
     {
         for (const QString& engine : TestDb::engines()) {
-            m_db.use(engine);
+            use(engine);
             const QString billID = billFor("100");
             frmCheckOut form;
             QVERIFY(form.Prepare(billID));
@@ -528,7 +536,7 @@ private Q_SLOTS:
     void receipt()
     {
         for (const QString& engine : TestDb::engines()) {
-            m_db.use(engine);
+            use(engine);
             set(1101, "R1");
             reopen(engine);
             const QString billID = billFor("200");
@@ -599,7 +607,7 @@ private Q_SLOTS:
         QFETCH(bool, settles);
         QFETCH(bool, opens);
         QFETCH(bool, reported);
-        m_db.use("sqlite");
+        use("sqlite");
         QTemporaryDir site;
         SetAppPath(site.path());
         PtyPair serial, pole;
