@@ -129,7 +129,7 @@ void frmDoDiscount::LoadDiscounts()
     if (n > 0) {
         // The buttons share the room down to lblBack(1); they never grow.
         const int h = (lblBack[1]->y() - tmpl->y() - n * kGap) / n;
-        if (h < tmpl->height()) tmpl->resize(tmpl->width(), std::max(h, 12));
+        if (h < tmpl->height()) tmpl->resize(tmpl->width(), std::max(h, 1));
     }
     LoadControlGrid(n, 1, ctlDiscounts, kGap, false);
     for (int i = 1; i < ctlDiscounts.size(); ++i) {
