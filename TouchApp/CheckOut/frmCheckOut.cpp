@@ -80,6 +80,7 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
         auto* b = button(QString(), QStringLiteral("ctlSubjects"), QRect(20 + c * 188, 56 + r * 62, 182, 56), 14);
         b->setCheckable(true);
         b->setAutoExclusive(true);
+        CheckOutForms::MarkWhenChecked(b);
         b->setProperty("Index", i);
         b->setVisible(false);
         connect(b, &QPushButton::clicked, this, [this] { FocusAmount(); });
@@ -113,13 +114,13 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
         lblSum << l;
     }
 
-    lblInput << label(QStringLiteral("金额:"), QStringLiteral("lblInput"), QRect(410, 196, 80, 50), 14);
+    lblInput << label(QStringLiteral("金额:"), QStringLiteral("lblInput"), QRect(410, 196, 96, 50), 14);
     lblInput[0]->setProperty("Index", 0);
     auto* frame = new QLabel(this);
     frame->setObjectName(QStringLiteral("picInput"));
     frame->setProperty("Index", 0);
     frame->setAutoFillBackground(true);
-    frame->setGeometry(490, 196, 290, 50);
+    frame->setGeometry(508, 196, 272, 50);
     picInput << frame;
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("txtInput"));
@@ -128,7 +129,7 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
     edit->setFrame(false);
     edit->setMaxLength(12);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    edit->setGeometry(495, 199, 280, 44);
+    edit->setGeometry(513, 199, 262, 44);
     // The amount comes from the on-screen keys only: nothing typed, pasted
     // or dropped reaches it.
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);

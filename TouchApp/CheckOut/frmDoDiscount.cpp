@@ -3,6 +3,7 @@
 #include "cLanguage.h"
 #include "HelpTopics.h"
 #include "modBillView.h"
+#include "modCheckOutForms.h"
 #include "modCheckUser.h"
 #include "modControls.h"
 #include "modLanguage.h"
@@ -140,6 +141,7 @@ void frmDoDiscount::LoadDiscounts()
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setFocusPolicy(Qt::NoFocus);
+        CheckOutForms::MarkWhenChecked(b);
         b->setVisible(true);
         connect(b, &QPushButton::pressed, this, [this, i] { SelectDiscount(i); });
     }

@@ -30,3 +30,22 @@ QLabel* SetUpDialog(QDialog* form, const QString& name, int width, int height)
 }
 
 } // namespace CheckOutForms
+
+#include <QPushButton>
+
+namespace CheckOutForms {
+
+void MarkWhenChecked(QPushButton* button)
+{
+    const QPalette normal = button->palette();
+    QObject::connect(button, &QPushButton::toggled, button, [button, normal](bool on) {
+        QPalette p = normal;
+        if (on) {
+            p.setColor(QPalette::Button, QColor(255, 208, 96));
+            p.setColor(QPalette::ButtonText, QColor(0, 0, 0));
+        }
+        button->setPalette(p);
+    });
+}
+
+} // namespace CheckOutForms

@@ -13,3 +13,9 @@ QFont KeyFont(int points, bool bold);
 // behind everything; returns lblBack.
 QLabel* SetUpDialog(QDialog* form, const QString& name, int width, int height);
 } // namespace CheckOutForms
+
+class QPushButton;
+namespace CheckOutForms {
+// An option button of a grid: the chosen one stands out in colour.
+void MarkWhenChecked(QPushButton* button);
+} // namespace CheckOutForms

@@ -16,6 +16,10 @@
 #include "frmSentAmount.h"
 #include "frmServiceRate.h"
 #include "frmPersonAmount.h"
+#include "frmCheckOut.h"
+#include "frmAccounts.h"
+#include "frmDoDiscount.h"
+#include "frmMemberCheck.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -40,6 +44,10 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
         {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
         {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
+        {"frmCheckOut", [] { return new frmCheckOut; }, {"lblBack", "picInput", "lblSum", "txtInput"}},
+        {"frmAccounts", [] { return new frmAccounts; }, {"lblBack"}},
+        {"frmDoDiscount", [] { return new frmDoDiscount; }, {"lblBack", "picInput"}},
+        {"frmMemberCheck", [] { return new frmMemberCheck; }, {"lblBack", "picInput"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;

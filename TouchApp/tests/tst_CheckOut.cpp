@@ -2,6 +2,8 @@
 #include "CSetting.h"
 #include "frmAccounts.h"
 #include "frmCheckOut.h"
+#include "frmDoDiscount.h"
+#include "frmMemberCheck.h"
 #include "IniFile.h"
 #include "KeypadScript.h"
 #include "modBillView.h"
@@ -703,6 +705,32 @@ private Q_SLOTS:
         reopen("sqlite");
     }
     static int opensWait() { return 5000; }
+
+    // The dialogs as the cashier sees them, with the demo restaurant's data
+    // (only with QOV_SCREENSHOT_DIR set).
+    void screenshots()
+    {
+        if (qEnvironmentVariable("QOV_SCREENSHOT_DIR").isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
+        UseScreenshotLanguage();
+        use("sqlite");
+        const QString billID = billFor("328.5");
+        bool ok = false;
+        gBusiness->BillOps().SetMember(billID, "M0001", ok);
+        BillView::ShowBill(billID, QString());
+        frmCheckOut checkout;
+        QVERIFY(checkout.Prepare(billID));
+        checkout.show();
+        addLines(&checkout, "20101:100;10103:10;10101:50");
+        frmAccounts accounts;
+        accounts.Prepare(Currency::fromString("128.5"), "002");
+        frmDoDiscount discount;
+        frmMemberCheck member;
+        for (QChar c : QString("8000001"))
+            member.txtInput[0]->insert(c);
+        member.cmdShowInfo->click();
+        KEYPAD_SCREENSHOTS(&checkout, &accounts, &discount, &member);
+        checkout.cmdCancel->click();
+    }
 };
 
 QTEST_MAIN(tst_CheckOut)
