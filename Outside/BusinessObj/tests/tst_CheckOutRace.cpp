@@ -25,20 +25,12 @@ class tst_CheckOutRace : public QObject
                             const QString& billID, Currency due, std::latch& ready)
     {
         Outcome out;
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(mainConnection, name);
-            if (db.driverName() == QLatin1String("QSQLITE"))
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-            const bool open = db.open();
-            auto biz = std::make_unique<CBusiness>();
-            if (open) {
-                biz->Init(db);
-                biz->setUserID(userID);
-            }
-            ready.arrive_and_wait();
-            if (!open) {
-                out.error = db.lastError().text();
-            } else {
+        bool arrived = false;
+        const bool opened = BusinessFixture::asTerminal(
+            mainConnection, name, userID,
+            [&](CBusiness& biz) {
+                ready.arrive_and_wait(); // both terminals are connected: go
+                arrived = true;
                 cPayments lines;
                 auto p = std::make_shared<cPayment>();
                 p->setBillID(billID);
@@ -48,13 +40,11 @@ class tst_CheckOutRace : public QObject
                 p->setAmount(due);
                 p->setLocalAmount(due);
                 lines.Add(p);
-                biz->BillOps().CheckOut(billID, lines, Currency(), true, out.ok, due);
-                out.error = biz->BillOps().LastError();
-            }
-            biz.reset(); // its statements go before the connection
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+                biz.BillOps().CheckOut(billID, lines, Currency(), true, out.ok, due);
+                out.error = biz.BillOps().LastError();
+            },
+            &out.error);
+        if (!opened && !arrived) ready.count_down();
         return out;
     }
 
