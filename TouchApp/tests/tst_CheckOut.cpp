@@ -302,6 +302,30 @@ private Q_SLOTS:
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = 'A01'").toInt(), 0);
     }
 
+    // Member cards and accounts are known by their subject type, whatever
+    // their names say in any language.
+    void subjectsByTypeNotName()
+    {
+        for (const QString& engine : TestDb::engines()) {
+            use(engine);
+            QVERIFY(m_db.exec("UPDATE dd_PaySubject SET SubjectName = 'Member card' WHERE SubjectID = '20101'"));
+            QVERIFY(m_db.exec("UPDATE dd_PaySubject SET SubjectName = '会员卡' WHERE SubjectID = '40101'"));
+            const QString billID = billFor("100");
+            frmCheckOut form;
+            QVERIFY(form.Prepare(billID));
+            form.show();
+            QStringList alerts;
+            addLines(&form, "20101:50#;40101:60;30101:40@001", &alerts);
+            QVERIFY(m_db.exec("UPDATE dd_PaySubject SET SubjectName = '会员卡' WHERE SubjectID = '20101'"));
+            QVERIFY(m_db.exec("UPDATE dd_PaySubject SET SubjectName = '银行卡' WHERE SubjectID = '40101'"));
+            QCOMPARE(alerts, QStringList{"要使用会员卡结账，请先刷卡！"});
+            QCOMPARE(linesOf(form), QString("40101=60.00/60.00 30101=40.00/40.00@001"));
+            form.cmdCheckOut->click();
+            QVERIFY(form.Result());
+            QCOMPARE(money("SELECT Balance FROM dd_Account WHERE AccountID = '001'"), Currency(40));
+        }
+    }
+
     // A line is removed by touching it; the others close up in order.
     void removeLine()
     {
