@@ -7,6 +7,7 @@
 #include "frmAlert.h"
 #include "frmMsgForm.h"
 #include "HelpTopics.h"
+#include "mod_fc_String.h"
 #include "modBackground.h"
 #include "modCheckOutForms.h"
 #include "modCheckUser.h"
@@ -15,7 +16,6 @@
 #include "modLanguage.h"
 #include "modMain.h"
 #include "modPublic.h"
-#include "mod_fc_String.h"
 #include "VbFormat.h"
 
 #ifndef Q_MOC_RUN
@@ -77,7 +77,8 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
     // Subjects: 4 rows of 2; element 0 is the hidden template.
     for (int i = 0; i <= kSubjectCount; ++i) {
         const int r = i == 0 ? 0 : (i - 1) / 2, c = i == 0 ? 0 : (i - 1) % 2;
-        auto* b = button(QString(), QStringLiteral("ctlSubjects"), QRect(20 + c * 188, 56 + r * 62, 182, 56), 14);
+        auto* b =
+            button(QString(), QStringLiteral("ctlSubjects"), QRect(20 + c * 188, 56 + r * 62, 182, 56), 14);
         b->setCheckable(true);
         b->setAutoExclusive(true);
         CheckOutForms::MarkWhenChecked(b);
@@ -86,12 +87,14 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
         connect(b, &QPushButton::clicked, this, [this] { FocusAmount(); });
         ctlSubjects << b;
     }
-    lblPayment = label(QStringLiteral("已支付的结帐方式："), QStringLiteral("lblPayment"), QRect(20, 310, 370, 30), 13);
+    lblPayment = label(QStringLiteral("已支付的结帐方式："), QStringLiteral("lblPayment"),
+                       QRect(20, 310, 370, 30), 13);
     QFont lineFont = KeyFont(13, true);
     lineFont.setStyleHint(QFont::TypeWriter);
     lineFont.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("monospace")});
     for (int i = 0; i <= kMaxLines; ++i) {
-        auto* b = button(QString(), QStringLiteral("ctlPayments"), QRect(20, 344 + (i == 0 ? 0 : i - 1) * 54, 370, 48), 13);
+        auto* b = button(QString(), QStringLiteral("ctlPayments"),
+                         QRect(20, 344 + (i == 0 ? 0 : i - 1) * 54, 370, 48), 13);
         b->setFont(lineFont);
         b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
         b->setProperty("Index", i);
@@ -100,8 +103,10 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
         ctlPayments << b;
     }
 
-    lblSumToPay = label(QStringLiteral("应收金额"), QStringLiteral("lblSumToPay"), QRect(410, 56, 160, 40), 14);
-    lblSumPaid = label(QStringLiteral("实收金额"), QStringLiteral("lblSumPaid"), QRect(410, 100, 160, 40), 14);
+    lblSumToPay =
+        label(QStringLiteral("应收金额"), QStringLiteral("lblSumToPay"), QRect(410, 56, 160, 40), 14);
+    lblSumPaid =
+        label(QStringLiteral("实收金额"), QStringLiteral("lblSumPaid"), QRect(410, 100, 160, 40), 14);
     lblChange = label(QStringLiteral("应找零￥"), QStringLiteral("lblChange"), QRect(410, 144, 160, 40), 14);
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(this);
@@ -143,7 +148,9 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
 
     // Keypad 7 8 9 / 4 5 6 / 1 2 3 / 0 . 清空; Add and Cancel beside it.
     const int padLeft = 410, padTop = 256, key = 88, keyH = 56, gap = 6;
-    auto at = [&](int col, int row) { return QRect(padLeft + col * (key + gap), padTop + row * (keyH + gap), key, keyH); };
+    auto at = [&](int col, int row) {
+        return QRect(padLeft + col * (key + gap), padTop + row * (keyH + gap), key, keyH);
+    };
     btnNum.resize(10);
     for (int d = 0; d <= 9; ++d) {
         const int col = d == 0 ? 0 : (d - 1) % 3;
@@ -157,10 +164,12 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
     btnCls = button(QStringLiteral("清\r空"), QStringLiteral("btnCls"), at(2, 3), 14);
     connect(btnCls, &QPushButton::clicked, this, &frmCheckOut::btnCls_Click);
     const int sideLeft = padLeft + 3 * (key + gap);
-    cmdAdd = button(QStringLiteral("添加"), QStringLiteral("cmdAdd"), QRect(sideLeft, padTop, kWidth - 20 - sideLeft, 2 * keyH + gap), 16);
+    cmdAdd = button(QStringLiteral("添加"), QStringLiteral("cmdAdd"),
+                    QRect(sideLeft, padTop, kWidth - 20 - sideLeft, 2 * keyH + gap), 16);
     connect(cmdAdd, &QPushButton::clicked, this, &frmCheckOut::cmdAdd_Click);
-    cmdCancel = button(QStringLiteral("取消"), QStringLiteral("cmdCancel"),
-                       QRect(sideLeft, padTop + 2 * (keyH + gap), kWidth - 20 - sideLeft, 2 * keyH + gap), 16);
+    cmdCancel =
+        button(QStringLiteral("取消"), QStringLiteral("cmdCancel"),
+               QRect(sideLeft, padTop + 2 * (keyH + gap), kWidth - 20 - sideLeft, 2 * keyH + gap), 16);
     connect(cmdCancel, &QPushButton::clicked, this, &frmCheckOut::cmdCancel_Click);
 
     // The four settlements along the bottom.
@@ -181,7 +190,8 @@ frmCheckOut::frmCheckOut(QWidget* parent) : QDialog(parent), mPayments(std::make
     // button has nothing left to do.
     cmdSetComm = button(QStringLiteral("设置COM端口"), QStringLiteral("cmdSetComm"), QRect(0, 0, 10, 10), 9);
     cmdSetComm->setVisible(false);
-    cmdOpenCashDrawer = button(QStringLiteral("打开钱箱"), QStringLiteral("cmdOpenCashDrawer"), QRect(0, 0, 10, 10), 9);
+    cmdOpenCashDrawer =
+        button(QStringLiteral("打开钱箱"), QStringLiteral("cmdOpenCashDrawer"), QRect(0, 0, 10, 10), 9);
     cmdOpenCashDrawer->setVisible(false);
     connect(cmdOpenCashDrawer, &QPushButton::clicked, this, &frmCheckOut::cmdOpenCashDrawer_Click);
 
@@ -214,21 +224,26 @@ void frmCheckOut::LoadTexts()
     T.ToSelectSubject = text("Msg_ToSelectSubject", QStringLiteral("请选择支付方式！"));
     T.AmountZero = text("Msg_AmountZero", QStringLiteral("支付金额不能为0！"));
     T.NoSubject = text("Msg_NoSubject", QStringLiteral("支付方式不存在！"));
-    T.PaymentOutOfRange = text("Msg_PaymentOutOfRange", QStringLiteral("最多只能使用5种支付方式进行组合结帐！"));
+    T.PaymentOutOfRange =
+        text("Msg_PaymentOutOfRange", QStringLiteral("最多只能使用5种支付方式进行组合结帐！"));
     T.CurrencyFormat = text("Msg_CurrencyFormat", QStringLiteral("0.00"));
     T.CheckOutPrivilege = text("Msg_CheckOutPrivilege", QStringLiteral("不允许结帐：您的权限不足！"));
     T.ChangeOutOfRange = text("Msg_ChangeOutOfRange", QStringLiteral("不允许结帐：找零不能小于0！"));
     T.QuickCheckOutConfirm = text("Msg_QuickCheckOutConfirm", QStringLiteral("确定要进行快速结帐吗？"));
-    T.QuickCheckOutPrivilege = text("Msg_QuickCheckOutPrivilege", QStringLiteral("不允许快速结帐：您的权限不足！"));
+    T.QuickCheckOutPrivilege =
+        text("Msg_QuickCheckOutPrivilege", QStringLiteral("不允许快速结帐：您的权限不足！"));
     T.JustCheckOut = text("Msg_JustCheckOut", QStringLiteral("实收结帐"));
-    T.JustCheckOutPrivilege = text("Msg_JustCheckOutPrivilege", QStringLiteral("不允许实收结帐：您的权限不足！"));
+    T.JustCheckOutPrivilege =
+        text("Msg_JustCheckOutPrivilege", QStringLiteral("不允许实收结帐：您的权限不足！"));
     T.JustCheckOutConfirm = text("Msg_JustCheckOutConfirm", QStringLiteral("确定要进行实收结帐吗？"));
     T.NullCheckOut = text("Msg_NullCheckOut", QStringLiteral("零结帐"));
-    T.NullCheckOutPrivilege = text("Msg_NullCheckOutPrivilege", QStringLiteral("不允许零结帐：您的权限不足！"));
+    T.NullCheckOutPrivilege =
+        text("Msg_NullCheckOutPrivilege", QStringLiteral("不允许零结帐：您的权限不足！"));
     T.NullCheckOutConfirm = text("Msg_NullCheckOutConfirm", QStringLiteral("确定要进行零结帐吗？"));
     T.NullCheckOutFault = text("Msg_NullCheckOutFault", QStringLiteral("零结帐失败！"));
     T.NoPayment = text("Msg_NoPayment", QStringLiteral("结帐失败：至少必须有一条支付方式！"));
-    T.CheckOutFault = text("Msg_CheckOutFault", QStringLiteral("结帐失败：请重新选择支付方式及录入结帐金额！"));
+    T.CheckOutFault =
+        text("Msg_CheckOutFault", QStringLiteral("结帐失败：请重新选择支付方式及录入结帐金额！"));
     T.PrintBillFault = text("Msg_PrintBillFault", QStringLiteral("结帐单打印失败！"));
     T.CurrencyDefault = text("Msg_CurrencyDefault", QStringLiteral("人民币"));
     T.MemberCard = text("Msg_MemberCard", QStringLiteral("会员卡"));
@@ -238,16 +253,18 @@ void frmCheckOut::LoadTexts()
     T.AccountSubject = text("Msg_Account_Subject", QStringLiteral("挂帐"));
     T.QuickSubjectMissing =
         text("Msg_QuickSubjectMissing", QStringLiteral("不允许快速结帐：支付方式10101（人民币）不存在！"));
-    T.BillChanged = text("Msg_BillChanged", QStringLiteral("结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"));
+    T.BillChanged =
+        text("Msg_BillChanged", QStringLiteral("结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"));
     T.CashDrawerFault = text("Msg_CashDrawerFault", QStringLiteral("结帐已完成，但钱箱未能打开！"));
 
     SetCaption(lang, lblInput[0], QStringLiteral("_0"));
-    for (QWidget* w : std::initializer_list<QWidget*>{lblSubject, lblPayment, lblSumToPay, lblSumPaid, lblChange,
-                                                      cmdNullCheckOut, cmdJustCheckOut, cmdQuickCheckOut,
-                                                      cmdCheckOut, cmdCancel, cmdAdd})
+    for (QWidget* w : std::initializer_list<QWidget*>{lblSubject, lblPayment, lblSumToPay, lblSumPaid,
+                                                      lblChange, cmdNullCheckOut, cmdJustCheckOut,
+                                                      cmdQuickCheckOut, cmdCheckOut, cmdCancel, cmdAdd})
         SetCaption(lang, w);
     // Two-line captions carry the character 13.
-    for (QPushButton* b : {btnCls, cmdNullCheckOut, cmdJustCheckOut, cmdQuickCheckOut, cmdCheckOut, cmdCancel, cmdAdd})
+    for (QPushButton* b :
+         {btnCls, cmdNullCheckOut, cmdJustCheckOut, cmdQuickCheckOut, cmdCheckOut, cmdCancel, cmdAdd})
         b->setText(b->text().replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
@@ -314,7 +331,8 @@ void frmCheckOut::LoadSubjects()
 QString frmCheckOut::SelectedSubjectID() const
 {
     for (int i = 1; i < ctlSubjects.size(); ++i)
-        if (ctlSubjects[i]->isVisible() && ctlSubjects[i]->isChecked()) return ctlSubjects[i]->property("Tag").toString();
+        if (ctlSubjects[i]->isVisible() && ctlSubjects[i]->isChecked())
+            return ctlSubjects[i]->property("Tag").toString();
     return {};
 }
 
@@ -346,7 +364,10 @@ void frmCheckOut::cmdAdd_Click()
         // An empty field while money is owed: what covers it in this currency.
         if (field->text().trimmed().isEmpty() && mChange.isNegative()) {
             if (rate <= Currency()) return;
-            field->setText((-mChange).divided(rate, nullptr, Currency::Rounding::HalfAwayFromZero).rounded(2).toString(2));
+            field->setText((-mChange)
+                               .divided(rate, nullptr, Currency::Rounding::HalfAwayFromZero)
+                               .rounded(2)
+                               .toString(2));
         }
         const Currency amount = KeypadValue::LeadingCurrency(field->text().trimmed());
         if (amount <= Currency()) return refuse(T.AmountZero);
@@ -519,7 +540,8 @@ void frmCheckOut::cmdJustCheckOut_Click()
 {
     if (mPayments->Count() == 0) return frmAlert::ShowMe(T.NoPayment, 4000);
     QString authoriser;
-    if (!AuthoriseOperation(csJustCheckOut, kRightJustCheckOut, T.JustCheckOut, T.JustCheckOutPrivilege, authoriser))
+    if (!AuthoriseOperation(csJustCheckOut, kRightJustCheckOut, T.JustCheckOut, T.JustCheckOutPrivilege,
+                            authoriser))
         return;
     if (authoriser.isEmpty() && !frmMsgForm::ShowMe(T.JustCheckOutConfirm, 6000)) return;
     if (!gBusiness) return frmAlert::ShowMe(T.CheckOutFault, 4000);
@@ -535,7 +557,8 @@ void frmCheckOut::cmdJustCheckOut_Click()
 void frmCheckOut::cmdNullCheckOut_Click()
 {
     QString authoriser;
-    if (!AuthoriseOperation(csCheckOutNull, kRightNullCheckOut, T.NullCheckOut, T.NullCheckOutPrivilege, authoriser))
+    if (!AuthoriseOperation(csCheckOutNull, kRightNullCheckOut, T.NullCheckOut, T.NullCheckOutPrivilege,
+                            authoriser))
         return;
     if (authoriser.isEmpty() && !frmMsgForm::ShowMe(T.NullCheckOutConfirm, 6000)) return;
     if (!gBusiness) return frmAlert::ShowMe(T.NullCheckOutFault, 4000);
@@ -573,7 +596,8 @@ void frmCheckOut::Settled()
     bool ok = false;
     gBusiness->BillOps().PrintCheckOutBill(msBillID, ok);
     if (!ok) {
-        qCWarning(lcCheckOut) << "receipt of" << msBillID << "not queued:" << gBusiness->BillOps().LastError();
+        qCWarning(lcCheckOut) << "receipt of" << msBillID
+                              << "not queued:" << gBusiness->BillOps().LastError();
         frmAlert::ShowMe(T.PrintBillFault, 4000);
     }
     mbResult = true;

@@ -30,7 +30,8 @@ frmDoDiscount::frmDoDiscount(QWidget* parent) : cBillKeypad(QStringLiteral("frmD
 {
     mAllowPoint = false;
     mEnterMoves = false;
-    buildFields({{QStringLiteral("折 扣 率:"), 2, false}}, QStringLiteral("【打折】请选择打折方式并输入折扣率："),
+    buildFields({{QStringLiteral("折 扣 率:"), 2, false}},
+                QStringLiteral("【打折】请选择打折方式并输入折扣率："),
                 QStringLiteral("(请选择打折方式并输入折扣率，然后点击“打折”按钮)"));
     cmdOK->setText(QStringLiteral("打折"));
     cmdCancel->setText(QStringLiteral("取消"));
@@ -100,10 +101,12 @@ void frmDoDiscount::ShowMe()
 
 void frmDoDiscount::LoadMessages()
 {
-    msDoDiscountPrivilege =
-        FormText(msFormName, QStringLiteral("Msg_DoDiscountPrivilege"), QStringLiteral("不允许打折：您的权限不足！"));
-    msDoDiscountFault = FormText(msFormName, QStringLiteral("Msg_DoDiscountFault"), QStringLiteral("打折失败！"));
-    msUnDiscountFault = FormText(msFormName, QStringLiteral("Msg_UnDiscountFault"), QStringLiteral("撤销打折失败！"));
+    msDoDiscountPrivilege = FormText(msFormName, QStringLiteral("Msg_DoDiscountPrivilege"),
+                                     QStringLiteral("不允许打折：您的权限不足！"));
+    msDoDiscountFault =
+        FormText(msFormName, QStringLiteral("Msg_DoDiscountFault"), QStringLiteral("打折失败！"));
+    msUnDiscountFault =
+        FormText(msFormName, QStringLiteral("Msg_UnDiscountFault"), QStringLiteral("撤销打折失败！"));
     msRateInvalid = FormText(msFormName, QStringLiteral("Msg_RateInvalid"),
                              QStringLiteral("折扣率必须大于0且不大于1，请重新输入！"));
     msNoDiscount = FormText(msFormName, QStringLiteral("Msg_NoDiscount"),

@@ -1,8 +1,8 @@
 #include "frmMemberCheck.h"
 
 #include "cCardReader.h"
-#include "frmAlert.h"
 #include "cLanguage.h"
+#include "frmAlert.h"
 #include "HelpTopics.h"
 #include "modBillView.h"
 #include "modLanguage.h"
@@ -27,7 +27,8 @@ frmMemberCheck::frmMemberCheck(QWidget* parent) : cBillKeypad(QStringLiteral("fr
 {
     mAllowPoint = false;
     mEnterMoves = false;
-    buildFields({{QStringLiteral("会员卡号:"), 32, false}}, QStringLiteral("【会员打折】请刷卡或者手工输入会员卡号："),
+    buildFields({{QStringLiteral("会员卡号:"), 32, false}},
+                QStringLiteral("【会员打折】请刷卡或者手工输入会员卡号："),
                 QStringLiteral("(请刷卡或者手工输入会员卡号)"));
     // Room for the four lines of the member's data above the keypad.
     const int more = 44, padTop = lblInfo->geometry().bottom() + 8;
@@ -87,7 +88,9 @@ void frmMemberCheck::ShowMe()
 
 void frmMemberCheck::LoadMessages()
 {
-    auto text = [&](const char* key, const QString& def) { return FormText(msFormName, QLatin1String(key), def); };
+    auto text = [&](const char* key, const QString& def) {
+        return FormText(msFormName, QLatin1String(key), def);
+    };
     msEnterCard = text("Msg_EnterCard", QStringLiteral("(请刷卡或者手工输入会员卡号！)"));
     msNoMemberCard = text("Msg_NoMemberCard", QStringLiteral("卡号不存在，或者已经过期！"));
     msCardLocked = text("Msg_CardLocked", QStringLiteral("该卡号已经挂失：要使用该卡，请先解挂！"));
@@ -113,7 +116,8 @@ void frmMemberCheck::ExtraLoadStep()
     mWedge.reset();
     msCardRead.clear();
     mCardReader = gCardReader;
-    if (mCardReader) connect(mCardReader, &cCardReader::OnReaded, this, &frmMemberCheck::mCardReader_OnReaded);
+    if (mCardReader)
+        connect(mCardReader, &cCardReader::OnReaded, this, &frmMemberCheck::mCardReader_OnReaded);
 }
 
 void frmMemberCheck::Activate()
@@ -241,9 +245,10 @@ void frmMemberCheck::cmdShowInfo_Click()
     } else {
         picFlag[0]->setVisible(member.IsLost());
         picFlag[1]->setVisible(Expired(member.ValidDate()));
-        lblInfo->setText(msMemberCardID + member.CardNo() + QLatin1Char('\n') + msMemberName + member.MemberName() +
-                         QLatin1Char('\n') + msConsumeSum + KeypadValue::AmountText(member.SumOfConsume()) +
-                         QLatin1Char('\n') + msIntegralSum + KeypadValue::AmountText(member.SumOfIntegral()));
+        lblInfo->setText(msMemberCardID + member.CardNo() + QLatin1Char('\n') + msMemberName +
+                         member.MemberName() + QLatin1Char('\n') + msConsumeSum +
+                         KeypadValue::AmountText(member.SumOfConsume()) + QLatin1Char('\n') + msIntegralSum +
+                         KeypadValue::AmountText(member.SumOfIntegral()));
     }
     SelectField(0);
 }

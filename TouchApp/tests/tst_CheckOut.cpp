@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("alerts");
         QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("sums"); // paid|change as shown
+        QTest::addColumn<QString>("sums");   // paid|change as shown
         QTest::addColumn<QString>("stored"); // after the checkout; "" = refused
         struct Row
         {
@@ -199,8 +199,8 @@ private Q_SLOTS:
         const Row rows[] = {
             {"cash with change", "128.5", false, "10101:200", "", "10101=200.00/200.00", "200.00|71.50",
              "10101=200.00/200.00"},
-            {"empty field pays what is owed", "128.5", false, "10101:", "", "10101=128.50/128.50", "128.50|0.00",
-             "10101=128.50/128.50"},
+            {"empty field pays what is owed", "128.5", false, "10101:", "", "10101=128.50/128.50",
+             "128.50|0.00", "10101=128.50/128.50"},
             {"foreign currency at its rate", "142", false, "10103:", "", "10103=20.00/142.00", "142.00|0.00",
              "10103=20.00/142.00"},
             {"rate with a fourth decimal", "100", false, "10102:", "", "10102=108.70/100.00", "100.00|0.00",
@@ -212,22 +212,22 @@ private Q_SLOTS:
              "20101=100.00/100.00 30101=100.00/100.00@001 10101=150.00/150.00"},
             {"member card without a member", "100", false, "20101:50#", "要使用会员卡结账，请先刷卡！", "",
              "0.00|-100.00", ""},
-            {"member card up to its balance", "500", true, "20101:500;20101:0.01#", "该会员卡余额不足：500.00！",
-             "20101=500.00/500.00", "500.00|0.00", "20101=500.00/500.00"},
+            {"member card up to its balance", "500", true, "20101:500;20101:0.01#",
+             "该会员卡余额不足：500.00！", "20101=500.00/500.00", "500.00|0.00", "20101=500.00/500.00"},
             {"account picker cancelled", "100", false, "30101:100@-", "", "", "0.00|-100.00", ""},
             {"credit warning refused", "3000", false, "30101:3000@002?", "", "", "0.00|-3000.00", ""},
             {"account over its limit stores nothing", "3000", false, "30101:3000@002!",
              "结帐失败：请重新选择支付方式及录入结帐金额！", "30101=3000.00/3000.00@002", "3000.00|0.00", ""},
-            {"zero amount once paid", "50", false, "10101:50;10101:#", "支付金额不能为0！", "10101=50.00/50.00",
-             "50.00|0.00", "10101=50.00/50.00"},
+            {"zero amount once paid", "50", false, "10101:50;10101:#", "支付金额不能为0！",
+             "10101=50.00/50.00", "50.00|0.00", "10101=50.00/50.00"},
             {"sixth subject refused", "11.02", false, "10101:1;10102:1;10103:1;40101:1;40102:1;30101:1#",
              "最多只能使用5种支付方式进行组合结帐！",
              "10101=1.00/1.00 10102=1.00/0.92 10103=1.00/7.10 40101=1.00/1.00 40102=1.00/1.00", "11.02|0.00",
              "10101=1.00/1.00 10102=1.00/0.92 10103=1.00/7.10 40101=1.00/1.00 40102=1.00/1.00"},
             {"change short by a cent", "100", false, "10101:99.99", "不允许结帐：找零不能小于0！",
              "10101=99.99/99.99", "99.99|-0.01", ""},
-            {"change from a card refused", "100", true, "20101:150", "结帐失败：请重新选择支付方式及录入结帐金额！",
-             "20101=150.00/150.00", "150.00|50.00", ""},
+            {"change from a card refused", "100", true, "20101:150",
+             "结帐失败：请重新选择支付方式及录入结帐金额！", "20101=150.00/150.00", "150.00|50.00", ""},
         };
         for (const QString& e : TestDb::engines())
             for (const Row& r : rows)
@@ -272,8 +272,10 @@ private Q_SLOTS:
         // Red while money is still owed.
         QCOMPARE(form.lblSum[2]->palette().color(QPalette::WindowText) == QColor(255, 0, 0),
                  form.Change().isNegative());
-        if (form.Payments().Count() > 0) form.cmdCheckOut->click();
-        else if (checkoutRefused) QFAIL("a refused checkout needs payment lines");
+        if (form.Payments().Count() > 0)
+            form.cmdCheckOut->click();
+        else if (checkoutRefused)
+            QFAIL("a refused checkout needs payment lines");
         QCOMPARE(shown.join('|'), alerts);
         QCOMPARE(form.Result(), !stored.isEmpty());
         QCOMPARE(form.isVisible(), stored.isEmpty());
@@ -281,7 +283,8 @@ private Q_SLOTS:
         if (stored.isEmpty()) {
             // Nothing settled, nothing charged.
             QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 1);
-            QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBillPayment WHERE BillID = ?", {billID}).toInt(), 0);
+            QCOMPARE(
+                m_db.scalar("SELECT COUNT(*) FROM bi_TempBillPayment WHERE BillID = ?", {billID}).toInt(), 0);
             QCOMPARE(money("SELECT Balance FROM mb_MemberCard WHERE MemberCardID = 'C0001'"), cardBefore);
             QCOMPARE(money("SELECT Balance FROM dd_Account WHERE AccountID = '001'"), accountBefore);
             QCOMPARE(money("SELECT Balance FROM dd_Account WHERE AccountID = '002'"), Currency(320));
@@ -295,9 +298,11 @@ private Q_SLOTS:
         Currency onCard;
         for (const auto& p : form.Payments())
             if (p->SubjectID() == "20101") onCard += p->LocalAmount();
-        QCOMPARE(money("SELECT Balance FROM mb_MemberCard WHERE MemberCardID = 'C0001'"), cardBefore - onCard);
+        QCOMPARE(money("SELECT Balance FROM mb_MemberCard WHERE MemberCardID = 'C0001'"),
+                 cardBefore - onCard);
         if (stored.contains("@001"))
-            QCOMPARE(money("SELECT Balance FROM dd_Account WHERE AccountID = '001'"), accountBefore + Currency(100));
+            QCOMPARE(money("SELECT Balance FROM dd_Account WHERE AccountID = '001'"),
+                     accountBefore + Currency(100));
         // The table is free again.
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = 'A01'").toInt(), 0);
     }
@@ -308,7 +313,8 @@ private Q_SLOTS:
     {
         for (const QString& engine : TestDb::engines()) {
             use(engine);
-            QVERIFY(m_db.exec("UPDATE dd_PaySubject SET SubjectName = 'Member card' WHERE SubjectID = '20101'"));
+            QVERIFY(
+                m_db.exec("UPDATE dd_PaySubject SET SubjectName = 'Member card' WHERE SubjectID = '20101'"));
             QVERIFY(m_db.exec("UPDATE dd_PaySubject SET SubjectName = '会员卡' WHERE SubjectID = '40101'"));
             const QString billID = billFor("100");
             frmCheckOut form;
@@ -358,7 +364,8 @@ private Q_SLOTS:
         use("sqlite");
         QVERIFY(!frmCheckOut::ShowMe("no-such-bill"));
         const QString billID = billFor("20");
-        ModalAnswerer::enqueue([](QWidget* w) { static_cast<frmCheckOut*>(w)->cmdCancel->click(); }, "frmCheckOut");
+        ModalAnswerer::enqueue([](QWidget* w) { static_cast<frmCheckOut*>(w)->cmdCancel->click(); },
+                               "frmCheckOut");
         QVERIFY(!frmCheckOut::ShowMe(billID));
         ModalAnswerer::enqueue(
             [](QWidget* w) {
@@ -379,9 +386,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("due");
-        const char* rows[][4] = {{"none", "", "12.34", "12.34"},      {"below the threshold", "0.5", "12.34", "12.00"},
-                                 {"at the threshold", "0.5", "12.50", "13.00"}, {"above", "0.5", "12.99", "13.00"},
-                                 {"one cent", "0.5", "12.01", "12.00"},   {"1 drops every cent", "1", "12.99", "12.00"}};
+        const char* rows[][4] = {{"none", "", "12.34", "12.34"},
+                                 {"below the threshold", "0.5", "12.34", "12.00"},
+                                 {"at the threshold", "0.5", "12.50", "13.00"},
+                                 {"above", "0.5", "12.99", "13.00"},
+                                 {"one cent", "0.5", "12.01", "12.00"},
+                                 {"1 drops every cent", "1", "12.99", "12.00"}};
         for (const QString& e : TestDb::engines())
             for (const auto& r : rows)
                 QTest::addRow("%s %s", qPrintable(e), r[0]) << e << r[1] << r[2] << r[3];
@@ -405,7 +415,8 @@ private Q_SLOTS:
         form.cmdCheckOut->click();
         QVERIFY(form.Result());
         QCOMPARE(money("SELECT SumToPay FROM bi_Bill WHERE BillID = ?", {billID}), Currency::fromString(due));
-        QCOMPARE(money("SELECT SumOfPaid FROM bi_Bill WHERE BillID = ?", {billID}), Currency::fromString(due));
+        QCOMPARE(money("SELECT SumOfPaid FROM bi_Bill WHERE BillID = ?", {billID}),
+                 Currency::fromString(due));
         QCOMPARE(money("SELECT SumOfCarry FROM bi_Bill WHERE BillID = ?", {billID}),
                  Currency::fromString(due) - Currency::fromString(price));
         set(200, "");
@@ -433,25 +444,35 @@ private Q_SLOTS:
             const char *steps, *supervisor, *confirm, *alert, *stored, *auth;
         };
         const Row rows[] = {
-            {"normal without lines", "1001", "normal", 0, "", "", "", "结帐失败：至少必须有一条支付方式！", "", ""},
-            {"normal without right 25", "2001", "normal", 0, "10101:100", "", "", "不允许结帐：您的权限不足！", "", ""},
-            {"quick without lines asks nothing", "3001", "quick", 0, "", "", "", "", "10101=100.00/100.00", ""},
-            {"quick with lines asks, then pays the due in cash", "1001", "quick", 0, "10103:1;40101:5", "", "ok", "",
-             "10101=100.00/100.00", ""},
+            {"normal without lines", "1001", "normal", 0, "", "", "", "结帐失败：至少必须有一条支付方式！",
+             "", ""},
+            {"normal without right 25", "2001", "normal", 0, "10101:100", "", "",
+             "不允许结帐：您的权限不足！", "", ""},
+            {"quick without lines asks nothing", "3001", "quick", 0, "", "", "", "", "10101=100.00/100.00",
+             ""},
+            {"quick with lines asks, then pays the due in cash", "1001", "quick", 0, "10103:1;40101:5", "",
+             "ok", "", "10101=100.00/100.00", ""},
             {"quick question refused", "1001", "quick", 0, "10101:5", "", "no", "", "", ""},
-            {"quick without right 26", "2001", "quick", 0, "", "", "", "不允许快速结帐：您的权限不足！", "", ""},
-            {"just below the due with own right", "3001", "just", 0, "10101:80", "", "ok", "", "10101=80.00/80.00", ""},
-            {"just without lines", "3001", "just", 0, "", "", "", "结帐失败：至少必须有一条支付方式！", "", ""},
-            {"just by a supervisor", "2001", "just", 0, "10101:80", "1001", "", "", "10101=80.00/80.00", "1001"},
-            {"just mode 2 without right", "2001", "just", 2, "10101:80", "", "", "不允许实收结帐：您的权限不足！", "", ""},
+            {"quick without right 26", "2001", "quick", 0, "", "", "", "不允许快速结帐：您的权限不足！", "",
+             ""},
+            {"just below the due with own right", "3001", "just", 0, "10101:80", "", "ok", "",
+             "10101=80.00/80.00", ""},
+            {"just without lines", "3001", "just", 0, "", "", "", "结帐失败：至少必须有一条支付方式！", "",
+             ""},
+            {"just by a supervisor", "2001", "just", 0, "10101:80", "1001", "", "", "10101=80.00/80.00",
+             "1001"},
+            {"just mode 2 without right", "2001", "just", 2, "10101:80", "", "",
+             "不允许实收结帐：您的权限不足！", "", ""},
             {"just mode 1 supervisor without right", "1001", "just", 1, "10101:80", "2001", "",
              "不允许实收结帐：您的权限不足！", "", ""},
             {"zero with own right and lines", "1001", "zero", 0, "10101:50", "", "ok", "", "zero", ""},
             {"zero question refused", "1001", "zero", 0, "", "", "no", "", "", ""},
-            {"zero mode 2 without right", "3001", "zero", 2, "", "", "", "不允许零结帐：您的权限不足！", "", ""},
+            {"zero mode 2 without right", "3001", "zero", 2, "", "", "", "不允许零结帐：您的权限不足！", "",
+             ""},
             {"zero by a supervisor", "3001", "zero", 0, "", "1001", "", "", "zero", "1001"},
             {"zero mode 1 asks even the owner", "1001", "zero", 1, "", "1001", "", "", "zero", ""},
-            {"zero supervisor without right", "3001", "zero", 1, "", "3001", "", "不允许零结帐：您的权限不足！", "", ""},
+            {"zero supervisor without right", "3001", "zero", 1, "", "3001", "",
+             "不允许零结帐：您的权限不足！", "", ""},
             {"zero supervisor cancelled", "3001", "zero", 0, "", "-", "", "", "", ""},
         };
         for (const QString& e : TestDb::engines())
@@ -498,7 +519,8 @@ private Q_SLOTS:
         QCOMPARE(gBusiness->BillOps().UserID(), user);
         if (stored.isEmpty()) {
             QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 1);
-            QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_BillPayment WHERE BillID = ?", {billID}).toInt(), 0);
+            QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_BillPayment WHERE BillID = ?", {billID}).toInt(),
+                     0);
             form.cmdCancel->click();
             return;
         }
@@ -507,7 +529,8 @@ private Q_SLOTS:
                  stored == "zero" ? 1 : 0);
         QCOMPARE(m_db.scalar("SELECT ChargeUserID FROM bi_Bill WHERE BillID = ?", {billID}).toString(), user);
         QCOMPARE(m_db.scalar("SELECT AuthUserID FROM bi_Bill WHERE BillID = ?", {billID}).toString(), auth);
-        if (variant == "just") QCOMPARE(money("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {billID}), Currency());
+        if (variant == "just")
+            QCOMPARE(money("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {billID}), Currency());
     }
 
     // The quick checkout never pays into a subject that is not there.
@@ -615,16 +638,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("settles");
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("reported");
-        QTest::newRow("serial after cash") << "serial" << "normal" << true << true << false;
-        QTest::newRow("serial wins over display") << "serial+display" << "normal" << true << true << false;
-        QTest::newRow("display") << "display" << "quick" << true << true << false;
-        QTest::newRow("printer port") << "lpt" << "normal" << true << true << false;
-        QTest::newRow("program of the program folder") << "program" << "normal" << true << true << false;
-        QTest::newRow("program outside the folder refused") << "../program" << "normal" << true << false << true;
-        QTest::newRow("serial port beyond COM4 reported") << "com5" << "normal" << true << false << true;
-        QTest::newRow("refused checkout opens nothing") << "lpt" << "short" << false << false << false;
-        QTest::newRow("zero checkout opens nothing") << "lpt" << "zero" << true << false << false;
-        QTest::newRow("all off") << "" << "normal" << true << false << false;
+        QTest::newRow("serial after cash") << "serial"
+                                           << "normal" << true << true << false;
+        QTest::newRow("serial wins over display") << "serial+display"
+                                                  << "normal" << true << true << false;
+        QTest::newRow("display") << "display"
+                                 << "quick" << true << true << false;
+        QTest::newRow("printer port") << "lpt"
+                                      << "normal" << true << true << false;
+        QTest::newRow("program of the program folder") << "program"
+                                                       << "normal" << true << true << false;
+        QTest::newRow("program outside the folder refused") << "../program"
+                                                            << "normal" << true << false << true;
+        QTest::newRow("serial port beyond COM4 reported") << "com5"
+                                                          << "normal" << true << false << true;
+        QTest::newRow("refused checkout opens nothing") << "lpt"
+                                                        << "short" << false << false << false;
+        QTest::newRow("zero checkout opens nothing") << "lpt"
+                                                     << "zero" << true << false << false;
+        QTest::newRow("all off") << ""
+                                 << "normal" << true << false << false;
     }
     void drawer()
     {
@@ -687,12 +720,13 @@ private Q_SLOTS:
         if (reported || variant == "short") answerBox("frmAlert", "cmdOK", &alerts);
         if (variant == "zero") answerBox("frmMsgForm", "cmdOK", nullptr);
         if (variant == "quick") answerBox("frmMsgForm", "cmdOK", nullptr);
-        QPushButton* button = variant == "quick" ? form.cmdQuickCheckOut
+        QPushButton* button = variant == "quick"  ? form.cmdQuickCheckOut
                               : variant == "zero" ? form.cmdNullCheckOut
                                                   : form.cmdCheckOut;
         button->click();
         QCOMPARE(form.Result(), settles);
-        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_Bill WHERE BillID = ?", {billID}).toInt(), settles ? 1 : 0);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_Bill WHERE BillID = ?", {billID}).toInt(),
+                 settles ? 1 : 0);
         if (reported) QCOMPARE(alerts, QStringList{"结帐已完成，但钱箱未能打开！"});
 
         auto readSome = [](QSerialPort& p, int n) {

@@ -32,7 +32,10 @@ class tst_CheckOutDialogs : public QObject
     TouchDb m_db;
     QStringList m_shown;
 
-    void setMode(int setting, int mode) { QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode))); }
+    void setMode(int setting, int mode)
+    {
+        QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode)));
+    }
     // A bill on A01 with one line, in the bill view.
     QString billInView()
     {
@@ -44,7 +47,9 @@ class tst_CheckOutDialogs : public QObject
     }
     QString column(const QString& billID, const char* name)
     {
-        return m_db.scalar(QStringLiteral("SELECT %1 FROM bi_TempBill WHERE BillID = ?").arg(QLatin1String(name)), {billID})
+        return m_db
+            .scalar(QStringLiteral("SELECT %1 FROM bi_TempBill WHERE BillID = ?").arg(QLatin1String(name)),
+                    {billID})
             .toString();
     }
     // Switch 904; the library reads switches once, so a new root follows.
@@ -58,7 +63,8 @@ class tst_CheckOutDialogs : public QObject
     void addCards()
     {
         const QDateTime today(QDate::currentDate(), QTime(0, 0));
-        QVERIFY(m_db.exec("DELETE FROM mb_MemberCard WHERE MemberCardID IN ('C0003', 'C0004', 'C0005', 'C0006')"));
+        QVERIFY(m_db.exec(
+            "DELETE FROM mb_MemberCard WHERE MemberCardID IN ('C0003', 'C0004', 'C0005', 'C0006')"));
         struct Card
         {
             const char *id, *no;
@@ -70,10 +76,11 @@ class tst_CheckOutDialogs : public QObject
                               {"C0005", "8000005", today, 0},
                               {"C0006", "8000006", today.addDays(-1), 1}};
         for (const Card& c : cards)
-            QVERIFY(m_db.exec("INSERT INTO mb_MemberCard (MemberCardID, CardNo, MemberID, ValidDate, CardFee, Balance, "
-                              "ConsumeCount, ConsumeTotal, Points, IsLost, IsStop, ModifyTime, IsUploaded, "
-                              "IsDownloaded) VALUES (?, ?, 'M0002', ?, 0, 0, 0, 0, 0, ?, 0, ?, 0, 0)",
-                              {c.id, c.no, c.valid, c.lost, today}));
+            QVERIFY(m_db.exec(
+                "INSERT INTO mb_MemberCard (MemberCardID, CardNo, MemberID, ValidDate, CardFee, Balance, "
+                "ConsumeCount, ConsumeTotal, Points, IsLost, IsStop, ModifyTime, IsUploaded, "
+                "IsDownloaded) VALUES (?, ?, 'M0002', ?, 0, 0, 0, 0, 0, ?, 0, ?, 0, 0)",
+                {c.id, c.no, c.valid, c.lost, today}));
     }
     // Types keys into the dialog's focus: digits, ";", "?", E Enter.
     static void keys(QWidget* dlg, const QString& text)
@@ -132,12 +139,15 @@ private Q_SLOTS:
             {"point key and button ignored", "1001", 0, 2, ".PO", "", "", "", "02/0.85/"},
             {"rate 1 scheme is no discount", "1001", 0, 4, "O", "", "", "", "04/1.00/"},
             {"typing over a whole rate", "1001", 0, 4, "8O", "", "", "", "04/0.80/"},
-            {"emptied field is no rate", "1001", 0, 1, "CO", "", "", "折扣率必须大于0且不大于1，请重新输入！", ""},
+            {"emptied field is no rate", "1001", 0, 1, "CO", "", "", "折扣率必须大于0且不大于1，请重新输入！",
+             ""},
             {"zero rate refused", "1001", 0, 1, "00O", "", "", "折扣率必须大于0且不大于1，请重新输入！", ""},
             {"cashier within her right", "3001", 0, 1, "O", "", "", "", "01/0.90/"},
-            {"cashier below her right asks a supervisor", "3001", 0, 1, "85O", "1001", "", "", "01/0.85/1001"},
+            {"cashier below her right asks a supervisor", "3001", 0, 1, "85O", "1001", "", "",
+             "01/0.85/1001"},
             {"mode 2 refuses without asking", "3001", 2, 1, "85O", "", "不允许打折：您的权限不足！", "", ""},
-            {"mode 1 supervisor without the right", "1001", 1, 1, "85O", "3001", "不允许打折：您的权限不足！", "", ""},
+            {"mode 1 supervisor without the right", "1001", 1, 1, "85O", "3001", "不允许打折：您的权限不足！",
+             "", ""},
             {"mode 1 supervisor with the right", "3001", 1, 1, "O", "3001", "", "", "01/0.90/"},
             {"supervisor cancelled", "3001", 0, 2, "O", "-", "", "", ""},
             {"Esc cancels", "1001", 0, 1, "X", "", "", "", ""},
@@ -145,8 +155,8 @@ private Q_SLOTS:
         for (const QString& e : TestDb::engines())
             for (const Row& r : rows)
                 QTest::addRow("%s %s", qPrintable(e), r.name)
-                    << e << r.user << r.mode << r.scheme << r.script << r.supervisor << QString::fromUtf8(r.alert)
-                    << QString::fromUtf8(r.info) << r.stored;
+                    << e << r.user << r.mode << r.scheme << r.script << r.supervisor
+                    << QString::fromUtf8(r.alert) << QString::fromUtf8(r.info) << r.stored;
     }
     void discount()
     {
@@ -237,9 +247,10 @@ private Q_SLOTS:
     {
         m_db.use("sqlite");
         for (int i = 10; i < 30; ++i)
-            QVERIFY(m_db.exec("INSERT INTO dd_Discount (DiscountID, DiscountName, DiscountRate, ListIndex, IsStop) "
-                              "VALUES (?, ?, 0.95, ?, 0)",
-                              {QString::number(i), QStringLiteral("方案%1").arg(i), i}));
+            QVERIFY(m_db.exec(
+                "INSERT INTO dd_Discount (DiscountID, DiscountName, DiscountRate, ListIndex, IsStop) "
+                "VALUES (?, ?, 0.95, ?, 0)",
+                {QString::number(i), QStringLiteral("方案%1").arg(i), i}));
         frmDoDiscount dlg;
         QVERIFY(m_db.exec("DELETE FROM dd_Discount WHERE DiscountID >= '10' AND DiscountID <= '29'"));
         QCOMPARE(dlg.ctlDiscounts.size(), 25);
@@ -252,7 +263,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("typing"); // switch 904
-        QTest::addColumn<QString>("how");  // keys, buttons, serial
+        QTest::addColumn<QString>("how"); // keys, buttons, serial
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("member"); // bound, "" none
         QTest::addColumn<QString>("alert");
@@ -266,13 +277,15 @@ private Q_SLOTS:
         const Row rows[] = {
             {"typed with 904 on", true, "keys", "8000001E", "M0001", "", ""},
             {"keypad with 904 on", true, "buttons", "8000001", "M0001", "", ""},
-            {"typed with 904 off refused", false, "keys", "8000001E", "", "", "(请刷卡或者手工输入会员卡号！)"},
+            {"typed with 904 off refused", false, "keys", "8000001E", "", "",
+             "(请刷卡或者手工输入会员卡号！)"},
             {"wedge read with 904 off", false, "keys", ";8000002?E", "M0002", "", ""},
             {"serial read with 904 off, blanks dropped", false, "serial", " 8000002 ", "M0002", "", ""},
             {"lost card", true, "serial", "8000003", "", "该卡号已经挂失：要使用该卡，请先解挂！", ""},
             {"expired yesterday", true, "keys", "8000004E", "", "该卡号已经过期：要使用该卡，请先续卡！", ""},
             {"valid until today", true, "keys", "8000005E", "M0002", "", ""},
-            {"lost and expired", false, "serial", "8000006", "", "该卡号已经挂失：要使用该卡，请先解挂！", ""},
+            {"lost and expired", false, "serial", "8000006", "", "该卡号已经挂失：要使用该卡，请先解挂！",
+             ""},
             {"no such card", true, "keys", "4242E", "", "", "卡号不存在，或者已经过期！"},
             {"empty number", true, "keys", "E", "", "", "(请刷卡或者手工输入会员卡号！)"},
         };
@@ -367,7 +380,9 @@ private Q_SLOTS:
                         for (QChar c : QString(card))
                             dlg->btnNum[c.digitValue()]->click();
                         dlg->cmdShowInfo->click();
-                        flags << QStringLiteral("%1%2").arg(dlg->picFlag[0]->isVisible()).arg(dlg->picFlag[1]->isVisible());
+                        flags << QStringLiteral("%1%2")
+                                     .arg(dlg->picFlag[0]->isVisible())
+                                     .arg(dlg->picFlag[1]->isVisible());
                         infos << dlg->lblInfo->text();
                     }
                     dlg->cmdCancel->click();
@@ -375,15 +390,17 @@ private Q_SLOTS:
                 "frmMemberCheck");
             frmMemberCheck::ShowMe();
             QCOMPARE(flags, QStringList({"00", "11", "01"}));
-            QCOMPARE(infos[0], QString("【会员卡号】8000001\n【会员姓名】陈先生\n【消费累计】1860\n【积分累计】186"));
+            QCOMPARE(infos[0],
+                     QString("【会员卡号】8000001\n【会员姓名】陈先生\n【消费累计】1860\n【积分累计】186"));
             QCOMPARE(column(billID, "MemberID"), QString());
 
             bool ok = false;
             gBusiness->BillOps().SetMember(billID, "M0001", ok);
             QVERIFY(ok);
             m_db.login("2001");
-            ModalAnswerer::enqueue([](QWidget* w) { static_cast<frmMemberCheck*>(w)->cmdUnDiscount->click(); },
-                                   "frmMemberCheck");
+            ModalAnswerer::enqueue(
+                [](QWidget* w) { static_cast<frmMemberCheck*>(w)->cmdUnDiscount->click(); },
+                "frmMemberCheck");
             frmMemberCheck::ShowMe();
             QCOMPARE(column(billID, "MemberID"), QString());
             QCOMPARE(m_shown, QStringList{billID});
@@ -424,14 +441,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("rows");
-        QTest::newRow("empty lists accounts in use by ID") << "" << "001 002";
-        QTest::newRow("digits are an ID prefix") << "00" << "001 002";
-        QTest::newRow("ID prefix 002") << "002" << "002";
-        QTest::newRow("a part of the name") << "旅行" << "002";
-        QTest::newRow("a part of the contact") << "周经理" << "001";
-        QTest::newRow("a part of the phone") << "020-8888" << "001";
-        QTest::newRow("a stopped account never shows") << "旧客户" << "";
-        QTest::newRow("quote and wildcard are plain text") << "%' OR '1'='1" << "";
+        QTest::newRow("empty lists accounts in use by ID") << ""
+                                                           << "001 002";
+        QTest::newRow("digits are an ID prefix") << "00"
+                                                 << "001 002";
+        QTest::newRow("ID prefix 002") << "002"
+                                       << "002";
+        QTest::newRow("a part of the name") << "旅行"
+                                            << "002";
+        QTest::newRow("a part of the contact") << "周经理"
+                                               << "001";
+        QTest::newRow("a part of the phone") << "020-8888"
+                                             << "001";
+        QTest::newRow("a stopped account never shows") << "旧客户"
+                                                       << "";
+        QTest::newRow("quote and wildcard are plain text") << "%' OR '1'='1"
+                                                           << "";
     }
     void accountPicker()
     {

@@ -60,8 +60,10 @@ private Q_SLOTS:
             const QString bill = f.open(QStringLiteral("A01"));
             QVERIFY(!bill.isEmpty());
             QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
-            const Currency due = f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill});
-            const Currency accountBefore = f.money(QStringLiteral("SELECT Balance FROM dd_Account WHERE AccountID = 'AC1'"));
+            const Currency due =
+                f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill});
+            const Currency accountBefore =
+                f.money(QStringLiteral("SELECT Balance FROM dd_Account WHERE AccountID = 'AC1'"));
             std::latch ready(2);
             Outcome a, b;
             QThread* ta = QThread::create([&] { a = terminal(f.db, main + "_a", "T1", bill, due, ready); });
@@ -73,8 +75,10 @@ private Q_SLOTS:
             delete ta;
             delete tb;
             f.biz->Init(f.db);
-            QVERIFY2(a.ok != b.ok, qPrintable(QStringLiteral("a: %1 (%2) b: %3 (%4)")
-                                                 .arg(a.ok).arg(a.error).arg(b.ok).arg(b.error)));
+            QVERIFY2(
+                a.ok != b.ok,
+                qPrintable(
+                    QStringLiteral("a: %1 (%2) b: %3 (%4)").arg(a.ok).arg(a.error).arg(b.ok).arg(b.error)));
             QVERIFY(!(a.ok ? b.error : a.error).isEmpty());
             QCOMPARE(f.count(QStringLiteral("bi_Bill"), QStringLiteral("BillID = ?"), {bill}), 1);
             QCOMPARE(f.count(QStringLiteral("bi_TempBill"), QStringLiteral("BillID = ?"), {bill}), 0);
@@ -82,7 +86,8 @@ private Q_SLOTS:
             QCOMPARE(f.count(QStringLiteral("bi_TempBillPayment"), QStringLiteral("BillID = ?"), {bill}), 0);
             QCOMPARE(f.money(QStringLiteral("SELECT Balance FROM dd_Account WHERE AccountID = 'AC1'")),
                      accountBefore + due);
-            QCOMPARE(f.scalar(QStringLiteral("SELECT ChargeUserID FROM bi_Bill WHERE BillID = ?"), {bill}).toString(),
+            QCOMPARE(f.scalar(QStringLiteral("SELECT ChargeUserID FROM bi_Bill WHERE BillID = ?"), {bill})
+                         .toString(),
                      a.ok ? QString("T1") : QString("T2"));
         }
     }
