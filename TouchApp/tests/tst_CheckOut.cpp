@@ -332,6 +332,53 @@ private Q_SLOTS:
         }
     }
 
+    // The pole display follows the lines: the due while none is entered,
+    // then what is paid and the change.
+    void poleDisplay()
+    {
+        use("sqlite");
+        QTemporaryDir site;
+        SetAppPath(site.path());
+        PtyPair pole;
+        QVERIFY2(pole.isReady(), qPrintable(pole.error()));
+        IniFile(site.filePath("MAIN.INI")).write("Ports", "COM3", pole.a());
+        QDir(site.path()).mkpath("display");
+        QFile dsp(site.filePath("display/LINE.dsp"));
+        QVERIFY(dsp.open(QIODevice::WriteOnly));
+        dsp.write("[Commands]\nCheckOut=T{table}D{total}\\r\nChange=P{paid}C{change}\\r\n");
+        dsp.close();
+        set(210, "LINE");
+        set(211, "com3");
+        OpenDisplay();
+        QSerialPort peer;
+        peer.setPortName(pole.b());
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+        auto received = [&](const QByteArray& expected) {
+            QByteArray got;
+            (void)QTest::qWaitFor(
+                [&] {
+                    if (peer.bytesAvailable() > 0 || peer.waitForReadyRead(20)) got += peer.readAll();
+                    return got.size() >= expected.size();
+                },
+                5000);
+            return got;
+        };
+        const QString billID = billFor("100");
+        frmCheckOut form;
+        QVERIFY(form.Prepare(billID));
+        QCOMPARE(received("TA01D100.00\r"), QByteArray("TA01D100.00\r"));
+        form.show();
+        addLines(&form, "10101:40");
+        QCOMPARE(received("P40.00C-60.00\r"), QByteArray("P40.00C-60.00\r"));
+        form.ctlPayments[1]->click();
+        QCOMPARE(received("TA01D100.00\r"), QByteArray("TA01D100.00\r"));
+        form.cmdCancel->click();
+        CloseDisplay();
+        set(210, "");
+        set(211, "");
+        SetAppPath(m_dir.path());
+    }
+
     // A line is removed by touching it; the others close up in order.
     void removeLine()
     {
