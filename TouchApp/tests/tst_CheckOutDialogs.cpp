@@ -408,6 +408,18 @@ private Q_SLOTS:
         }
     }
 
+    // A card read while another window is active belongs to that window.
+    void cardReadOnlyWhileActive()
+    {
+        m_db.use("sqlite");
+        const QString billID = billInView();
+        frmMemberCheck dlg; // loaded, not the active window
+        dlg.mCardReader_OnReaded("8000001");
+        QCOMPARE(dlg.txtInput[0]->text(), QString());
+        QCOMPARE(column(billID, "MemberID"), QString());
+        QVERIFY(m_shown.isEmpty());
+    }
+
     // The key editor of the card field: Delete without a selection and
     // Backspace at the start change nothing.
     void cardKeyEditor()
