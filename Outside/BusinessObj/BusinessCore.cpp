@@ -590,6 +590,22 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
         lines << PrintLine{QStringLiteral("应收金额: %1").arg(toPay.toString(2)), PrintLine::Bold};
         if (member_) lines << PrintLine{QStringLiteral("会员: %1").arg(member)};
         if (settled) {
+            // Each payment line as it was taken: its subject, its own
+            // currency's amount, and the local amount when they differ.
+            QSqlQuery* pays = prepared(QStringLiteral(
+                "SELECT SubjectName, Amount, LocalAmount, Rate FROM bi_BillPayment WHERE BillID = ? "
+                "ORDER BY PaymentID"));
+            if (!runPrepared(pays, {billID})) return false;
+            QSqlQuery& p = *pays;
+            while (p.next()) {
+                const Currency amount = Currency::fromVariant(p.value(1)),
+                               local = Currency::fromVariant(p.value(2));
+                QString text = QStringLiteral("%1: %2").arg(p.value(0).toString(), amount.toString(2));
+                if (Currency::fromVariant(p.value(3)) != Currency(1))
+                    text += QStringLiteral(" (%1)").arg(local.toString(2));
+                lines << PrintLine{text};
+            }
+            p.finish();
             lines << PrintLine{QStringLiteral("实收金额: %1").arg(paid.toString(2))};
             lines << PrintLine{QStringLiteral("找零: %1").arg(change.toString(2))};
         }

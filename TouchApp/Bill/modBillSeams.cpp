@@ -1,5 +1,9 @@
 #include "modBillSeams.h"
 
+#include "frmCheckOut.h"
+#include "frmDoDiscount.h"
+#include "frmMemberCheck.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBillSeams, "qov.bill")
@@ -11,16 +15,9 @@ BillViewSeams defaults()
     BillViewSeams s;
     // Replaced by frmOrderMenu::ShowMe when the ordering screen lands.
     s.OrderMenu = [] { qCInfo(lcBillSeams) << "ordering screen not built"; };
-    // Replaced by frmCheckOut::ShowMe when the checkout lands; until then
-    // nothing is settled.
-    s.CheckOut = [](const QString& billID) {
-        qCInfo(lcBillSeams) << "checkout not built; bill" << billID << "stays open";
-        return false;
-    };
-    // Replaced by the discount dialog (frmDoDiscount) when it lands.
-    s.DoDiscount = [] { qCInfo(lcBillSeams) << "discount dialog not built"; };
-    // Replaced by the member dialog (frmMemberCheck) when it lands.
-    s.MemberCheck = [] { qCInfo(lcBillSeams) << "member dialog not built"; };
+    s.CheckOut = [](const QString& billID) { return frmCheckOut::ShowMe(billID); };
+    s.DoDiscount = [] { frmDoDiscount::ShowMe(); };
+    s.MemberCheck = [] { frmMemberCheck::ShowMe(); };
     return s;
 }
 

@@ -22,6 +22,10 @@
 #include "frmBillInfo.h"
 #include "frmCancelMenu.h"
 #include "frmChangeTable.h"
+#include "frmCheckOut.h"
+#include "frmAccounts.h"
+#include "frmDoDiscount.h"
+#include "frmMemberCheck.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -64,6 +68,10 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmBillInfo", [] { return new frmBillInfo; }, {"lblBack", "picBackGround", "lblValue", "lblValue1", "lblField1", "picItemInfo", "lblInfo", "txtDate", "txtTime", "txtUser", "txtPeriod", "txtWorkStation"}},
         {"frmCancelMenu", [] { return new frmCancelMenu; }, {"lblBack", "picInput"}},
         {"frmChangeTable", [] { return new frmChangeTable; }, {"lblBack", "picInput"}},
+        {"frmCheckOut", [] { return new frmCheckOut; }, {"lblBack", "picInput", "lblSum", "txtInput"}},
+        {"frmAccounts", [] { return new frmAccounts; }, {"lblBack"}},
+        {"frmDoDiscount", [] { return new frmDoDiscount; }, {"lblBack", "picInput"}},
+        {"frmMemberCheck", [] { return new frmMemberCheck; }, {"lblBack", "picInput"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;

@@ -10,6 +10,7 @@
 #include "TestDb.h"
 
 #include <QFile>
+#include <functional>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -254,5 +255,32 @@ struct BusinessFixture
             out << t + QLatin1Char(':') + rows.join(QLatin1Char('\n'));
         }
         return out;
+    }
+
+    // Another terminal: work runs with a business root of its own on its own
+    // connection to the same database (for a thread of the test). False with
+    // error set when the connection did not open.
+    static bool asTerminal(const QSqlDatabase& mainConnection, const QString& name, const QString& userID,
+                           const std::function<void(CBusiness&)>& work, QString* error)
+    {
+        bool opened = false;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(mainConnection, name);
+            if (db.driverName() == QLatin1String("QSQLITE"))
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+            opened = db.open();
+            if (!opened) {
+                if (error) *error = db.lastError().text();
+            } else {
+                auto biz = std::make_unique<CBusiness>();
+                biz->Init(db);
+                biz->setUserID(userID);
+                work(*biz);
+                biz.reset(); // its statements go before the connection
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return opened;
     }
 };

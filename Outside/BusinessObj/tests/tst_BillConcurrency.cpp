@@ -20,32 +20,21 @@ class tst_BillConcurrency : public QObject
                                 int lines, QString* error)
     {
         QStringList ids;
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(mainConnection, name);
-            if (db.driverName() == QLatin1String("QSQLITE"))
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-            if (!db.open()) {
-                *error = db.lastError().text();
-                return ids;
-            }
-            auto biz_ = std::make_unique<CBusiness>();
-            CBusiness& biz = *biz_;
-            biz.Init(db);
-            biz.setUserID(userID);
-            for (int i = 0; i < lines; ++i) {
-                cBillItem item = BusinessFixture::item(menuID, userID, 1, 10 + i, 10 + i);
-                bool ok = false;
-                biz.BillItemOps().AddItem(billID, item, ok);
-                if (!ok) {
-                    *error = biz.BillItemOps().LastError();
-                    break;
+        BusinessFixture::asTerminal(
+            mainConnection, name, userID,
+            [&](CBusiness& biz) {
+                for (int i = 0; i < lines; ++i) {
+                    cBillItem item = BusinessFixture::item(menuID, userID, 1, 10 + i, 10 + i);
+                    bool ok = false;
+                    biz.BillItemOps().AddItem(billID, item, ok);
+                    if (!ok) {
+                        *error = biz.BillItemOps().LastError();
+                        break;
+                    }
+                    ids << item.BillItemID();
                 }
-                ids << item.BillItemID();
-            }
-            biz_.reset(); // its statements go before the connection
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+            },
+            error);
         return ids;
     }
 

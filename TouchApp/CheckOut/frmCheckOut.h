@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Currency.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class cBill;
+class cPayments;
+class cPaySubject;
+
+// The checkout dialog: up to five payment lines, each in one payment
+// subject (cash, foreign money, member card, credit account ...), entered on
+// the keypad while the due, the sum paid and the change are shown here and
+// on the pole display. One of four buttons settles the bill: the normal
+// checkout with change, the quick checkout of the whole due in cash, the
+// checkout by the amount received, and the zero checkout. The due, paid and
+// change are kept as amounts; the labels only show them.
+class frmCheckOut : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmCheckOut(QWidget* parent = nullptr);
+    ~frmCheckOut() override;
+
+    // Modal; true only when the bill was settled.
+    static bool ShowMe(const QString& billID);
+
+    // ShowMe's steps before the dialog shows; false when the bill does not load.
+    bool Prepare(const QString& billID);
+    bool Result() const { return mbResult; }
+
+    // The keypad, the lines and the checkout variants, as the buttons run them.
+    void cmdAdd_Click();
+    void RemovePayment(const QString& subjectID);
+    void cmdCheckOut_Click();
+    void cmdQuickCheckOut_Click();
+    void cmdJustCheckOut_Click();
+    void cmdNullCheckOut_Click();
+    void cmdCancel_Click();
+    // The cash drawer, after a stored settlement: the first way switched on.
+    void cmdOpenCashDrawer_Click();
+    void btnNum_Click(int index);
+    void btnPoint_Click();
+    void btnCls_Click();
+    // Selects the subject button of that ID; false when none is offered.
+    bool SelectSubject(const QString& subjectID);
+
+    Currency Due() const { return mDue; }
+    Currency Paid() const { return mPaid; }
+    Currency Change() const { return mChange; }
+    const cPayments& Payments() const { return *mPayments; }
+
+    QLabel* lblSubject = nullptr;
+    QList<QPushButton*> ctlSubjects; // 0 is the hidden template
+    QLabel* lblPayment = nullptr;
+    QList<QPushButton*> ctlPayments; // 0 is the hidden template
+    QLabel* lblSumToPay = nullptr;
+    QLabel* lblSumPaid = nullptr;
+    QLabel* lblChange = nullptr;
+    QList<QLabel*> lblSum; // 0 due, 1 paid, 2 change
+    QList<QLineEdit*> txtInput;
+    QList<QLabel*> lblInput;
+    QList<QLabel*> picInput;
+    QList<QPushButton*> btnNum;
+    QPushButton* btnPoint = nullptr;
+    QPushButton* btnCls = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdCheckOut = nullptr;
+    QPushButton* cmdQuickCheckOut = nullptr;
+    QPushButton* cmdJustCheckOut = nullptr;
+    QPushButton* cmdNullCheckOut = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdSetComm = nullptr;
+    QPushButton* cmdOpenCashDrawer = nullptr;
+    QLabel* lblBack = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadTexts();
+    void LoadSubjects();
+    void RefreshPayments();
+    void FocusAmount();
+    QString Money(Currency value) const;
+    // The subject button that is selected ("" when none).
+    QString SelectedSubjectID() const;
+    // After a stored settlement: drawer, receipt, close with True.
+    void Settled();
+    // A refused settlement: the reason, and the due read anew when the bill
+    // changed meanwhile.
+    void SettlementRefused(const QString& fault);
+    bool HasRight(int rightNo) const;
+
+    QString msBillID;
+    QString msMemberID;
+    std::unique_ptr<cBill> mBill;
+    std::unique_ptr<cPayments> mPayments;
+    Currency mDue, mPaid, mChange;
+    bool mbResult = false;
+
+    struct Texts
+    {
+        QString ToSelectSubject, AmountZero, NoSubject, PaymentOutOfRange, CurrencyFormat, CheckOutPrivilege,
+            ChangeOutOfRange, QuickCheckOutConfirm, QuickCheckOutPrivilege, JustCheckOut,
+            JustCheckOutPrivilege, JustCheckOutConfirm, NullCheckOut, NullCheckOutPrivilege,
+            NullCheckOutConfirm, NullCheckOutFault, NoPayment, CheckOutFault, PrintBillFault, CurrencyDefault,
+            MemberCard, MemberCardNull, BalanceLeft, BalanceRight, AccountSubject, QuickSubjectMissing,
+            BillChanged, CashDrawerFault;
+    } T;
+};
