@@ -58,12 +58,21 @@ bool beginSnapshotTransaction(QSqlDatabase& db)
     return false;
 }
 
-bool planEachExecution(QSqlDatabase& db, bool on)
+static bool setPlanCacheMode(QSqlDatabase& db, const QString& mode)
 {
     if (engineOf(db) != Engine::PostgreSQL) return true;
     QSqlQuery q(db);
-    return q.exec(on ? QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan")
-                     : QStringLiteral("SET LOCAL plan_cache_mode = auto"));
+    return q.exec(QStringLiteral("SET LOCAL plan_cache_mode = ") + mode);
+}
+
+bool planEachExecution(QSqlDatabase& db, bool on)
+{
+    return setPlanCacheMode(db, on ? QStringLiteral("force_custom_plan") : QStringLiteral("auto"));
+}
+
+bool planOnce(QSqlDatabase& db, bool on)
+{
+    return setPlanCacheMode(db, on ? QStringLiteral("force_generic_plan") : QStringLiteral("auto"));
 }
 
 bool prepareConnection(const QSqlDatabase& db, QString* error)

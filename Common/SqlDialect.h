@@ -43,6 +43,11 @@ bool beginSnapshotTransaction(QSqlDatabase& db);
 // scan it whole from then on); off, plans are kept again. Ends with the
 // transaction.
 bool planEachExecution(QSqlDatabase& db, bool on = true);
+// The opposite, for a statement run many times over key lookups: on, it is
+// planned once and the plan kept whatever its values (planning a long list
+// of keys costs more than running it); off, the server chooses again. Ends
+// with the transaction.
+bool planOnce(QSqlDatabase& db, bool on = true);
 
 // Settings of a newly opened connection. SQLite: write-ahead log (so
 // readers never wait for the writer) and temporary files in memory (a

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 const RecordField* RecordTable::field(int number) const
 {
     const int i = indexOf(number);
@@ -25,11 +27,52 @@ int RecordTable::indexOf(int number) const
 
 namespace RecordValue {
 
+namespace {
+
+struct Stamp
+{
+    QDate date;
+    QTime time;
+};
+
+// "yyyy-MM-dd HH:mm:ss" with an optional ".zzz" ("T" may stand for the
+// space), read digit by digit: the general parser costs far more, and rows
+// come by the hundred thousand. Nothing when the text is not exactly that.
+std::optional<Stamp> scanStamp(QStringView s)
+{
+    if (s.size() != 19 && s.size() != 23) return std::nullopt;
+    const auto num = [s](qsizetype at, int width, int* out) {
+        int n = 0;
+        for (int i = 0; i < width; ++i) {
+            const char16_t c = s[at + i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            n = n * 10 + (c - u'0');
+        }
+        *out = n;
+        return true;
+    };
+    int y, mo, d, h, mi, sec, ms = 0;
+    if (!num(0, 4, &y) || s[4] != u'-' || !num(5, 2, &mo) || s[7] != u'-' || !num(8, 2, &d) ||
+        (s[10] != u' ' && s[10] != u'T') || !num(11, 2, &h) || s[13] != u':' || !num(14, 2, &mi) ||
+        s[16] != u':' || !num(17, 2, &sec))
+        return std::nullopt;
+    if (s.size() == 23 && (s[19] != u'.' || !num(20, 3, &ms))) return std::nullopt;
+    if (!QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, sec, ms)) return std::nullopt;
+    return Stamp{QDate(y, mo, d), QTime(h, mi, sec, ms)};
+}
+
+} // namespace
+
 static QDateTime parseDateTime(const QVariant& v, bool* ok)
 {
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
     if (v.metaType().id() == QMetaType::QDate) return v.toDate().startOfDay();
     const QString s = v.toString().trimmed();
+    if (const auto stamp = scanStamp(s)) {
+        // A local time the clocks skip is left to the general parser.
+        const QDateTime d(stamp->date, stamp->time);
+        if (d.isValid() && d.date() == stamp->date && d.time() == stamp->time) return d;
+    }
     for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                           "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
         const QDateTime d = QDateTime::fromString(s, QLatin1String(f));
@@ -98,6 +141,17 @@ QVariant normalise(FieldType type, const QVariant& v, bool* ok)
     }
     }
     return v;
+}
+
+QString storedTimeText(const QVariant& v)
+{
+    if (v.metaType().id() != QMetaType::QString) return {};
+    const QString& s = *static_cast<const QString*>(v.constData());
+    if (!scanStamp(s)) return {};
+    QString out = s;
+    out[10] = u' ';
+    if (out.size() == 19) out += QLatin1String(".000");
+    return out;
 }
 
 QVariant toDatabase(FieldType type, const QVariant& v, const QSqlDatabase& db)

@@ -81,6 +81,11 @@ namespace RecordValue {
 QVariant normalise(FieldType type, const QVariant& v, bool* ok = nullptr);
 // The value as it is bound to a statement for this engine.
 QVariant toDatabase(FieldType type, const QVariant& v, const QSqlDatabase& db);
+// A time given as text, in the layout SQLite keeps ("yyyy-MM-dd HH:mm:ss.zzz"),
+// without going through the local time zone: the text normalise and
+// toDatabase give on SQLite for a text with the seconds (a time the local
+// clocks skip stays as written); a null text for anything else.
+QString storedTimeText(const QVariant& v);
 } // namespace RecordValue
 
 class cRecordBase

@@ -533,6 +533,62 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QCOMPARE(RecordSql::splitKeys(list), expected);
     }
+
+    // Times written as text: the short way (digit by digit, no time zone)
+    // gives what the general conversion gives, the one layout SQLite compares
+    // as text; anything off that layout goes the general way, and what does
+    // not name a time is refused.
+    void timeTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("stored"); // the short way's text; null: the general way
+        QTest::addColumn<QDateTime>("time"); // invalid: refused (or Null)
+        const QDateTime ten(QDate(2026, 3, 5), QTime(10, 0, 0));
+        const QDateTime quarter(QDate(2026, 3, 5), QTime(10, 0, 0, 250));
+        const QString tenText = QStringLiteral("2026-03-05 10:00:00.000");
+        const QString quarterText = QStringLiteral("2026-03-05 10:00:00.250");
+        QTest::newRow("seconds") << QVariant(QStringLiteral("2026-03-05 10:00:00")) << tenText << ten;
+        QTest::newRow("milliseconds") << QVariant(quarterText) << quarterText << quarter;
+        QTest::newRow("T") << QVariant(QStringLiteral("2026-03-05T10:00:00.250")) << quarterText << quarter;
+        QTest::newRow("T, seconds") << QVariant(QStringLiteral("2026-03-05T10:00:00")) << tenText << ten;
+        QTest::newRow("last moment of a leap day")
+            << QVariant(QStringLiteral("2024-02-29 23:59:59.999")) << QStringLiteral("2024-02-29 23:59:59.999")
+            << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
+        QTest::newRow("date only") << QVariant(QStringLiteral("2026-03-05")) << QString()
+                                   << QDate(2026, 3, 5).startOfDay();
+        QTest::newRow("spaces around") << QVariant(QStringLiteral(" 2026-03-05 10:00:00 ")) << QString() << ten;
+        QTest::newRow("a time, not a text") << QVariant(ten) << QString() << ten;
+        QTest::newRow("Null") << QVariant(QMetaType::fromType<QString>()) << QString() << QDateTime();
+        QTest::newRow("day 30 of February") << QVariant(QStringLiteral("2026-02-30 10:00:00")) << QString()
+                                            << QDateTime();
+        QTest::newRow("no leap day") << QVariant(QStringLiteral("2025-02-29 10:00:00")) << QString() << QDateTime();
+        // The general parser reads these two as times: the short way leaves them to it.
+        QTest::newRow("hour 24") << QVariant(QStringLiteral("2026-03-05 24:00:00")) << QString()
+                                 << QDate(2026, 3, 6).startOfDay();
+        QTest::newRow("slashes") << QVariant(QStringLiteral("2026/03/05 10:00:00")) << QString() << ten;
+        QTest::newRow("minute 60") << QVariant(QStringLiteral("2026-03-05 10:60:00")) << QString() << QDateTime();
+        QTest::newRow("letters in the digits") << QVariant(QStringLiteral("2026-03-05 1a:00:00")) << QString()
+                                               << QDateTime();
+        QTest::newRow("other digits") << QVariant(QStringLiteral("２026-03-05 10:00:00")) << QString()
+                                      << QDateTime();
+        QTest::newRow("words") << QVariant(QStringLiteral("yesterday at ten")) << QString() << QDateTime();
+    }
+    void timeTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, time);
+        QCOMPARE(RecordValue::storedTimeText(value), stored);
+        QCOMPARE(RecordValue::storedTimeText(value).isNull(), stored.isNull());
+        bool ok = true;
+        const QVariant n = RecordValue::normalise(FieldType::DateTime, value, &ok);
+        QCOMPARE(n.toDateTime(), time);
+        QCOMPARE(ok, time.isValid() || value.isNull());
+        if (!stored.isNull()) {
+            const QSqlDatabase db = TestDb::open(QStringLiteral("sqlite"), QStringLiteral("times"));
+            QCOMPARE(RecordValue::toDatabase(FieldType::DateTime, n, db).toString(), stored);
+        }
+    }
 };
 
 QTEST_MAIN(tst_RecordBase)

@@ -82,4 +82,27 @@ QSqlDatabase reopen(const QSqlDatabase& db, const QString& suffix)
     return other;
 }
 
+static bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    if (run(q, sql, values)) return true;
+    qWarning().noquote() << sql << q.lastError().text();
+    return false;
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    if (!run(q, sql, values) || !q.next()) return {};
+    return q.value(0);
+}
+
 } // namespace TestDb

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // Databases for tests: SQLite always, PostgreSQL when the test script started
 // its server (QOV_TEST_PG_HOST ...). Each call gives a fresh, empty database.
@@ -20,5 +21,11 @@ QSqlDatabase open(const QString& engine, const QString& tag);
 
 // Another connection to the same database (for concurrency tests).
 QSqlDatabase reopen(const QSqlDatabase& db, const QString& suffix);
+
+// One statement with bound values; a failure is printed with the statement.
+bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// The first value of the first row; invalid when there is none.
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 } // namespace TestDb

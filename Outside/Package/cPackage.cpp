@@ -1,6 +1,7 @@
 #include "cPackage.h"
 
 #include "Clock.h"
+#include "Currency.h"
 #include "Schema.h"
 #include "SchemaRecord.h"
 #include "SqlDialect.h"
@@ -88,6 +89,36 @@ QStringList keyColumns(const QString& table)
     return keys;
 }
 
+// normalise then toDatabase, as one step: the forms rows come in most take a
+// short way to the same value (a text time is not read through the local
+// time zone, an amount is read once).
+QVariant bound(FieldType type, const QVariant& v, const QSqlDatabase& db, bool postgres, bool* ok)
+{
+    *ok = true;
+    switch (type) {
+    case FieldType::Money:
+        return Currency::fromVariant(v, ok).toVariant();
+    case FieldType::Bool:
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return v.toLongLong() != 0 ? 1 : 0;
+        default:
+            break;
+        }
+        break;
+    case FieldType::DateTime:
+        if (!postgres) {
+            const QString text = RecordValue::storedTimeText(v);
+            if (!text.isNull()) return text;
+        }
+        break;
+    default:
+        break;
+    }
+    return RecordValue::toDatabase(type, RecordValue::normalise(type, v, ok), db);
+}
+
 QString placeholders(int n)
 {
     QStringList p;
@@ -169,6 +200,7 @@ bool cPackage::exportTable(int ord, cPackageTable& t)
     if (!dst.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(rowsTable(ord), placeholders(rec.count()))))
         return fail(QStringLiteral("%1: %2").arg(t.TableName, dst.lastError().text()));
     t.RowCount = 0;
+    const bool postgres = SqlDialect::isPostgres(Target);
     while (src.next()) {
         for (int i = 0; i < rec.count(); ++i) {
             const QVariant v = src.value(i);
@@ -179,11 +211,11 @@ bool cPackage::exportTable(int ord, cPackageTable& t)
                 continue;
             }
             bool good = true;
-            const QVariant n = RecordValue::normalise(types[i], v, &good);
+            const QVariant b = bound(types[i], v, Target, postgres, &good);
             if (!good)
                 return fail(QStringLiteral("%1.%2: the value \"%3\" does not convert")
                                 .arg(t.TableName, t.Columns[i], v.toString()));
-            dst.bindValue(i, RecordValue::toDatabase(types[i], n, Target));
+            dst.bindValue(i, b);
         }
         if (!dst.exec()) return fail(QStringLiteral("%1: %2").arg(t.TableName, dst.lastError().text()));
         ++t.RowCount;
@@ -235,6 +267,14 @@ bool cPackage::writeDescription(QSqlDatabase& db)
 
 bool cPackage::MarkSent()
 {
+    const bool postgres = SqlDialect::isPostgres(Source);
+    if (!SqlDialect::planOnce(Source, true)) return fail(Source.lastError().text());
+    const bool marked = markSent(postgres);
+    return SqlDialect::planOnce(Source, false) && marked;
+}
+
+bool cPackage::markSent(bool postgres)
+{
     for (int s = 1; s <= m_steps.Count(); ++s) {
         const auto st = m_steps.Item(s);
         if (st->Kind != pskMarkSent) continue;
@@ -243,30 +283,61 @@ bool cPackage::MarkSent()
         const QStringList keys = keyColumns(table);
         if (table.isEmpty() || flag.isEmpty() || kindOf(table, flag) != QLatin1String("flag") || keys.isEmpty())
             return fail(QStringLiteral("%1.%2: no flag to mark").arg(st->TableName, st->ColumnName));
+        QList<FieldType> types;
+        QStringList keyTerms;
+        for (const QString& k : keys) {
+            types << typeOf(table, k);
+            keyTerms << sqlColumn(table, k) + QStringLiteral(" = ?");
+        }
+        const QString oneKey = keys.size() == 1 ? QString() : QStringLiteral("(%1)").arg(keyTerms.join(QStringLiteral(" AND ")));
+        // Keys go by the hundred: one statement marks many rows.
+        const int perBatch = qMax(1, 500 / int(keys.size()));
         for (int i = 1; i <= m_tables.Count(); ++i) {
             const auto t = m_tables.Item(i);
             if (t->TableName.compare(table, Qt::CaseInsensitive) != 0 || t->RowCount == 0) continue;
-            QStringList where;
-            for (const QString& k : keys)
-                where << sqlColumn(table, k) + QStringLiteral(" = ?");
             QSqlQuery keysOf(Target);
             keysOf.setForwardOnly(true);
             if (!keysOf.exec(QStringLiteral("SELECT %1 FROM %2").arg(quotedList(keys), rowsTable(i))))
                 return fail(QStringLiteral("%1: %2").arg(table, keysOf.lastError().text()));
             QSqlQuery upd(Source);
-            // Only a row still waiting: one changed again since is sent next time.
-            if (!upd.prepare(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %3 AND %2 = 0")
-                                 .arg(table, sqlColumn(table, flag), where.join(QStringLiteral(" AND ")))))
-                return fail(QStringLiteral("%1: %2").arg(table, upd.lastError().text()));
-            QList<FieldType> types;
-            for (const QString& k : keys)
-                types << typeOf(table, k);
+            int prepared = 0;
+            QVariantList batch;
+            const auto flush = [&]() -> bool {
+                const int n = int(batch.size() / keys.size());
+                if (n == 0) return true;
+                if (prepared != n) {
+                    QString where;
+                    if (oneKey.isEmpty()) {
+                        where = QStringLiteral("%1 IN (%2)").arg(sqlColumn(table, keys[0]), placeholders(n));
+                    } else {
+                        QStringList any;
+                        for (int r = 0; r < n; ++r)
+                            any << oneKey;
+                        where = QStringLiteral("(%1)").arg(any.join(QStringLiteral(" OR ")));
+                    }
+                    // Only a row still waiting: one changed again since is sent next time.
+                    // "+" keeps the flag's index out: found by it, every waiting
+                    // row would be read for each batch instead of the batch's own.
+                    if (!upd.prepare(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE +%2 = 0 AND %3")
+                                         .arg(table, sqlColumn(table, flag), where)))
+                        return fail(QStringLiteral("%1: %2").arg(table, upd.lastError().text()));
+                    prepared = n;
+                }
+                for (int v = 0; v < batch.size(); ++v)
+                    upd.bindValue(v, batch[v]);
+                batch.clear();
+                return upd.exec() || fail(QStringLiteral("%1: %2").arg(table, upd.lastError().text()));
+            };
             while (keysOf.next()) {
-                for (int k = 0; k < keys.size(); ++k)
-                    upd.bindValue(k, RecordValue::toDatabase(
-                                         types[k], RecordValue::normalise(types[k], keysOf.value(k)), Source));
-                if (!upd.exec()) return fail(QStringLiteral("%1: %2").arg(table, upd.lastError().text()));
+                for (int k = 0; k < keys.size(); ++k) {
+                    bool good = true;
+                    batch << bound(types[k], keysOf.value(k), Source, postgres, &good);
+                }
+                if (batch.size() >= perBatch * keys.size() && !flush()) return false;
             }
+            if (keysOf.lastError().isValid())
+                return fail(QStringLiteral("%1: %2").arg(table, keysOf.lastError().text()));
+            if (!flush()) return false;
         }
     }
     return true;
@@ -522,14 +593,12 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
             const QList<int> colsOfTerm = keyTerm ? termColumns.mid(t) : QList<int>{termColumns[t]};
             for (const QVariantList& row : std::as_const(batch))
                 for (int c : colsOfTerm)
-                    prepared.del->bindValue(at++, RecordValue::toDatabase(types[c], row[c], Target));
+                    prepared.del->bindValue(at++, row[c]);
         }
         at = 0;
         for (const QVariantList& row : std::as_const(batch))
-            for (int i = 0; i < cols.size(); ++i)
-                prepared.ins->bindValue(at++, row[i].isNull() && types[i] == FieldType::Text
-                                                  ? QVariant(QMetaType::fromType<QString>())
-                                                  : RecordValue::toDatabase(types[i], row[i], Target));
+            for (const QVariant& v : row)
+                prepared.ins->bindValue(at++, v);
         // The lookups of the delete are planned against the table as it is
         // now; the insert keeps its plan (planning it costs more than it runs).
         if (!SqlDialect::planEachExecution(Target, true) || !prepared.del->exec() ||
@@ -541,19 +610,22 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
     };
     // Small enough that the server looks the rows up by their indexes.
     const int perBatch = qBound(1, 2000 / int(cols.size()), 50);
+    const bool postgres = SqlDialect::isPostgres(Target);
+    const QVariant received = RecordValue::toDatabase(FieldType::Bool, true, Target);
     while (src.next()) {
+        // Each value as it is bound, converted once for the delete and the insert.
         QVariantList values(cols.size());
         for (int i = 0; i < cols.size(); ++i) {
             bool conv = true;
             const QVariant raw = src.value(i);
-            values[i] = raw.isNull() && types[i] == FieldType::Text ? QVariant()
-                                                                     : RecordValue::normalise(types[i], raw, &conv);
+            values[i] = raw.isNull() && types[i] == FieldType::Text ? QVariant(QMetaType::fromType<QString>())
+                                                                     : bound(types[i], raw, Target, postgres, &conv);
             if (!conv)
                 return fail(QStringLiteral("%1.%2: the value \"%3\" does not convert")
                                 .arg(table, cols[i], raw.toString()));
         }
         for (int c : std::as_const(marks))
-            values[c] = true;
+            values[c] = received;
         batch << values;
         if (batch.size() >= perBatch && !flush()) return false;
     }

@@ -74,6 +74,7 @@ private:
     bool exportTable(int ord, cPackageTable& t);
     bool checkAgainstSchema();
     bool applyTable(int ord, const cPackageTable& t);
+    bool markSent(bool postgres);
 
     cPackageTables m_tables;
     cPackageSteps m_steps;

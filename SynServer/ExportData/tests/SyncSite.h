@@ -55,24 +55,10 @@ public:
             .arg(db.databaseName(), db.userName(), db.password());
     }
 
-    bool exec(const QString& sql, const QVariantList& values = {}) const
-    {
-        QSqlQuery q(db);
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (q.exec()) return true;
-        qWarning().noquote() << sql << q.lastError().text();
-        return false;
-    }
+    bool exec(const QString& sql, const QVariantList& values = {}) const { return TestDb::exec(db, sql, values); }
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const
     {
-        QSqlQuery q(db);
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next()) return {};
-        return q.value(0);
+        return TestDb::scalar(db, sql, values);
     }
 
     bool addMember(const QString& id, const QString& name, int downloaded = 0) const
