@@ -1,5 +1,6 @@
 #include "StartupMarker.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -12,14 +13,17 @@ namespace StartupMarker {
 
 namespace {
 
+// Watches the whole application: the window itself may paint nothing when
+// its children cover it, so the first paint of any widget in it counts.
 class FirstPaint : public QObject
 {
 public:
-    FirstPaint(QWidget* w, const QString& name) : QObject(w), m_name(name.toUtf8()) {}
+    FirstPaint(QWidget* w, const QString& name) : QObject(w), m_window(w), m_name(name.toUtf8()) {}
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint && o == parent() && !m_seen) {
+        if (e->type() == QEvent::Paint && !m_seen && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->window() == m_window) {
             m_seen = true;
             // Written once the paint under way (the window and its children)
             // is done and flushed: the next turn of the event loop.
@@ -29,7 +33,7 @@ public:
                                     .count();
                 std::fprintf(stderr, "QOV_PAINTED %s %lld\n", m_name.constData(), static_cast<long long>(ns));
                 std::fflush(stderr);
-                parent()->removeEventFilter(this);
+                qApp->removeEventFilter(this);
                 deleteLater();
             });
         }
@@ -37,6 +41,7 @@ public:
     }
 
 private:
+    QWidget* m_window;
     QByteArray m_name;
     bool m_seen = false;
 };
@@ -52,7 +57,7 @@ bool enabled()
 void watchFirstPaint(QWidget* window, const QString& name)
 {
     if (!enabled() || !window) return;
-    window->installEventFilter(new FirstPaint(window, name));
+    qApp->installEventFilter(new FirstPaint(window, name));
 }
 
 } // namespace StartupMarker

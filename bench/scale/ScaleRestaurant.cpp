@@ -25,15 +25,18 @@ namespace ScaleRestaurant {
 
 namespace {
 
-// Many rows per INSERT: one round trip to a server carries a whole batch.
+// Many rows per INSERT on a server: one round trip carries a whole batch.
 // The statement for a full batch is prepared once; the rest of a table goes
-// through a statement of its own size at the end.
+// through a statement of its own size at the end. SQLite has no round trip,
+// and its driver looks every parameter up by position in a list as long as
+// the statement's parameters: one row a statement is fastest there.
 class BatchInsert
 {
 public:
     BatchInsert(QSqlDatabase& db, const QString& table, const QStringList& columns,
                 int rowsPerStatement = 200)
-        : m_db(db), m_table(table), m_columns(columns), m_rows(rowsPerStatement)
+        : m_db(db), m_table(table), m_columns(columns),
+          m_rows(SqlDialect::isPostgres(db) ? rowsPerStatement : 1)
     {
     }
 

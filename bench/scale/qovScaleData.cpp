@@ -50,15 +50,17 @@ bool prepareServer(const QString& host, int port, const QString& user, const QSt
         if (!admin.open()) {
             *error = admin.lastError().text();
         } else {
-            QSqlQuery q(admin);
-            q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-            q.addBindValue(name);
-            const bool exists = q.exec() && q.next();
-            // A database name cannot be bound: it was checked to be a plain identifier.
-            ok = true;
-            if (exists && replace) ok = q.exec(QStringLiteral("DROP DATABASE %1").arg(name));
-            if (ok && (!exists || replace)) ok = q.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-            if (!ok) *error = q.lastError().text();
+            {
+                QSqlQuery q(admin);
+                q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+                q.addBindValue(name);
+                const bool exists = q.exec() && q.next();
+                // A database name cannot be bound: it was checked to be a plain identifier.
+                ok = true;
+                if (exists && replace) ok = q.exec(QStringLiteral("DROP DATABASE %1").arg(name));
+                if (ok && (!exists || replace)) ok = q.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+                if (!ok) *error = q.lastError().text();
+            }
             admin.close();
         }
     }
@@ -70,6 +72,8 @@ bool prepareServer(const QString& host, int port, const QString& user, const QSt
 
 int main(int argc, char** argv)
 {
+    // The zone read once, not for every local time converted (as the touch program does).
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) return usage("an engine and a database are needed");

@@ -35,6 +35,7 @@ double startOnce(const QString& program, const QStringList& args, const QProcess
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setReadChannel(QProcess::StandardError);
     const qint64 started = steadyNs();
     p.start(program, args);
     if (!p.waitForStarted(10000)) {
