@@ -11,13 +11,14 @@
 // a test can run two terminals on one database in one process.
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class TouchTimer;
+#include "TouchTimer.h"
 
 // What the bill view shows, as the presence row records it.
 struct OnLineBill
@@ -90,7 +91,7 @@ public:
     QString LocalAddress() const { return m_localIP; }
     bool TableReady() const { return m_tableReady; }
     // The heartbeat timer switched off while a row is written (may be null).
-    TouchTimer* Heartbeat = nullptr;
+    QPointer<TouchTimer> Heartbeat; // cleared when its form goes
 
 private:
     bool ensureTable(const QSqlDatabase& db);
