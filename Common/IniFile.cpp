@@ -74,12 +74,25 @@ bool IniFile::save(const Parsed& p) const
         for (const Entry& e : s.entries)
             out += e.key.isEmpty() ? e.value + '\n' : e.key + '=' + e.value + '\n';
     }
+    const QByteArray bytes = out.toUtf8();
+    // The programs write their settings back at every start: a file that
+    // already holds these bytes (with the permissions asked for) is left
+    // alone, which spares a flush to disk per value.
+    {
+        QFile current(m_path);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes &&
+            (!m_ownerOnly || !(current.permissions() & others)))
+            return true;
+    }
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     if (m_ownerOnly)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(out.toUtf8()) < 0)
+    if (f.write(bytes) < 0)
         return false;
     return f.commit();
 }
@@ -132,27 +145,62 @@ bool IniFile::contains(const QString& section, const QString& key) const
     return s >= 0 && findKey(p.sections[s], key) >= 0;
 }
 
-bool IniFile::write(const QString& section, const QString& key, const QString& value)
+namespace {
+
+// A value never spans lines in this format.
+QString oneLine(const QString& value)
 {
-    Parsed p = load();
+    QString v = value;
+    v.replace('\r', ' ').replace('\n', ' ');
+    return v;
+}
+
+} // namespace
+
+// Keep trailing blank lines after a new key, as Windows does.
+int IniFile::appendPosition(const Section& sec)
+{
+    int at = sec.entries.size();
+    while (at > 0 && sec.entries[at - 1].key.isEmpty() && sec.entries[at - 1].value.trimmed().isEmpty())
+        --at;
+    return at;
+}
+
+IniFile::Section& IniFile::sectionFor(Parsed& p, const QString& section)
+{
     int s = findSection(p, section);
     if (s < 0) {
         p.sections.append(Section{section.trimmed(), {}});
         s = p.sections.size() - 1;
     }
-    Section& sec = p.sections[s];
-    // A value never spans lines in this format.
-    QString v = value;
-    v.replace('\r', ' ').replace('\n', ' ');
+    return p.sections[s];
+}
+
+bool IniFile::write(const QString& section, const QString& key, const QString& value)
+{
+    Parsed p = load();
+    Section& sec = sectionFor(p, section);
+    const QString v = oneLine(value);
     const int k = findKey(sec, key);
-    if (k >= 0) {
+    if (k >= 0)
         sec.entries[k].value = v;
-    } else {
-        // Keep trailing blank lines after the new key, as Windows does.
-        int at = sec.entries.size();
-        while (at > 0 && sec.entries[at - 1].key.isEmpty() && sec.entries[at - 1].value.trimmed().isEmpty())
-            --at;
-        sec.entries.insert(at, Entry{key.trimmed(), v});
+    else
+        sec.entries.insert(appendPosition(sec), Entry{key.trimmed(), v});
+    return save(p);
+}
+
+bool IniFile::rewriteKeys(const QString& section, const QList<std::pair<QString, QString>>& keysAndValues)
+{
+    Parsed p = load();
+    Section& sec = sectionFor(p, section);
+    for (const auto& kv : keysAndValues)
+        if (const int k = findKey(sec, kv.first); k >= 0) sec.entries.removeAt(k);
+    for (const auto& kv : keysAndValues) {
+        const int k = findKey(sec, kv.first);
+        if (k >= 0)
+            sec.entries[k].value = oneLine(kv.second);
+        else
+            sec.entries.insert(appendPosition(sec), Entry{kv.first.trimmed(), oneLine(kv.second)});
     }
     return save(p);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // An INI file with the semantics of the Windows private-profile functions:
 // sections and keys compare case-insensitively, their order is kept, a write
 // creates a missing file or section and goes straight to disk, and a value is
@@ -28,6 +30,10 @@ public:
     // Writes one key; false when the file could not be written.
     bool write(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
+    // Removes the keys and writes them again, in the order given, at the end
+    // of the section: what removeKey and write one after another leave, in
+    // one write of the file (none when it already reads so).
+    bool rewriteKeys(const QString& section, const QList<std::pair<QString, QString>>& keysAndValues);
     bool removeSection(const QString& section);
 
     QStringList sections() const;
@@ -57,6 +63,8 @@ private:
     };
 
     Parsed load() const;
+    static int appendPosition(const Section& sec);
+    static Section& sectionFor(Parsed& p, const QString& section);
     bool lookup(const QString& section, const QString& key, QString& value) const;
     bool save(const Parsed& p) const;
     static int findSection(const Parsed& p, const QString& name);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class tst_IniFile : public QObject
 {
     Q_OBJECT
@@ -34,20 +36,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         const QByteArray longValue(450, 'x');
-        QTest::newRow("plain") << QByteArray("[A]\nk=v\n") << "A" << "k" << "v";
-        QTest::newRow("case-insensitive") << QByteArray("[Connection]\nProvider=X\n") << "CONNECTION" << "provider" << "X";
-        QTest::newRow("missing section") << QByteArray("[A]\nk=v\n") << "B" << "k" << "<def>";
-        QTest::newRow("missing key") << QByteArray("[A]\nk=v\n") << "A" << "z" << "<def>";
-        QTest::newRow("blanks trimmed") << QByteArray("[A]\n  k  =  v w  \n") << "A" << "k" << "v w";
-        QTest::newRow("quotes stripped") << QByteArray("[A]\nk=\" v \"\n") << "A" << "k" << " v ";
-        QTest::newRow("empty value") << QByteArray("[A]\nk=\n") << "A" << "k" << "";
-        QTest::newRow("value with =") << QByteArray("[A]\nk=a=b\n") << "A" << "k" << "a=b";
-        QTest::newRow("comment ignored") << QByteArray("[A]\n;k=c\nk=v\n") << "A" << "k" << "v";
-        QTest::newRow("crlf") << QByteArray("[A]\r\nk=v\r\n") << "A" << "k" << "v";
-        QTest::newRow("long value whole") << QByteArray("[A]\nk=" + longValue + "\n") << "A" << "k" << QString(longValue);
-        QTest::newRow("utf8 chinese") << QByteArray("[A]\nk=\xE6\xA5\xBC\xE9\x9D\xA2\n") << "A" << "k" << QString::fromUtf8("楼面");
-        QTest::newRow("gbk legacy") << QByteArray("[A]\nk=\xC2\xA5\xC3\xE6\n") << "A" << "k" << QString::fromUtf8("楼面");
-        QTest::newRow("first of duplicates") << QByteArray("[A]\nk=1\nk=2\n") << "A" << "k" << "1";
+        QTest::newRow("plain") << QByteArray("[A]\nk=v\n") << "A"
+                               << "k"
+                               << "v";
+        QTest::newRow("case-insensitive") << QByteArray("[Connection]\nProvider=X\n") << "CONNECTION"
+                                          << "provider"
+                                          << "X";
+        QTest::newRow("missing section") << QByteArray("[A]\nk=v\n") << "B"
+                                         << "k"
+                                         << "<def>";
+        QTest::newRow("missing key") << QByteArray("[A]\nk=v\n") << "A"
+                                     << "z"
+                                     << "<def>";
+        QTest::newRow("blanks trimmed") << QByteArray("[A]\n  k  =  v w  \n") << "A"
+                                        << "k"
+                                        << "v w";
+        QTest::newRow("quotes stripped") << QByteArray("[A]\nk=\" v \"\n") << "A"
+                                         << "k"
+                                         << " v ";
+        QTest::newRow("empty value") << QByteArray("[A]\nk=\n") << "A"
+                                     << "k"
+                                     << "";
+        QTest::newRow("value with =") << QByteArray("[A]\nk=a=b\n") << "A"
+                                      << "k"
+                                      << "a=b";
+        QTest::newRow("comment ignored") << QByteArray("[A]\n;k=c\nk=v\n") << "A"
+                                         << "k"
+                                         << "v";
+        QTest::newRow("crlf") << QByteArray("[A]\r\nk=v\r\n") << "A"
+                              << "k"
+                              << "v";
+        QTest::newRow("long value whole") << QByteArray("[A]\nk=" + longValue + "\n") << "A"
+                                          << "k" << QString(longValue);
+        QTest::newRow("utf8 chinese") << QByteArray("[A]\nk=\xE6\xA5\xBC\xE9\x9D\xA2\n") << "A"
+                                      << "k" << QString::fromUtf8("楼面");
+        QTest::newRow("gbk legacy") << QByteArray("[A]\nk=\xC2\xA5\xC3\xE6\n") << "A"
+                                    << "k" << QString::fromUtf8("楼面");
+        QTest::newRow("first of duplicates") << QByteArray("[A]\nk=1\nk=2\n") << "A"
+                                             << "k"
+                                             << "1";
     }
     void read()
     {
@@ -70,10 +97,11 @@ private Q_SLOTS:
     {
         const QString p = fileWith("; head\n[One]\nA=1\n; note\nB=2\n\n[Two]\nC=3\n");
         IniFile ini(p);
-        QVERIFY(ini.write("one", "b", "22"));    // existing key, other case: replaced in place
-        QVERIFY(ini.write("ONE", "D", "4"));     // new key: end of its section, before the blank line
-        QVERIFY(ini.write("Three", "E", "5"));   // new section at the end
-        QCOMPARE(contents(p), QByteArray("; head\n[One]\nA=1\n; note\nB=22\nD=4\n\n[Two]\nC=3\n[Three]\nE=5\n"));
+        QVERIFY(ini.write("one", "b", "22"));  // existing key, other case: replaced in place
+        QVERIFY(ini.write("ONE", "D", "4"));   // new key: end of its section, before the blank line
+        QVERIFY(ini.write("Three", "E", "5")); // new section at the end
+        QCOMPARE(contents(p),
+                 QByteArray("; head\n[One]\nA=1\n; note\nB=22\nD=4\n\n[Two]\nC=3\n[Three]\nE=5\n"));
         QCOMPARE(ini.keys("one"), QStringList({"A", "B", "D"}));
         QCOMPARE(ini.sections(), QStringList({"One", "Two", "Three"}));
     }
@@ -103,14 +131,68 @@ private Q_SLOTS:
         QCOMPARE(contents(ini.path()), QByteArray("[A]\nj=2\n"));
     }
 
+    // Rewriting keys in one go leaves what removing and writing them one by
+    // one leaves.
+    void rewriteKeysMatchesRemoveThenWrite_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("keys in the middle, comment and blank line kept")
+            << QByteArray("[IDCard]\nCommPort=2\n; reader\nOther=x\nSettings=4800,N,8,1\n\n[Next]\na=1\n");
+        QTest::newRow("no section yet") << QByteArray("[Other]\na=1\n");
+        QTest::newRow("a key twice") << QByteArray("[IDCard]\nCommPort=1\nCommPort=2\n");
+        QTest::newRow("no file") << QByteArray();
+    }
+    void rewriteKeysMatchesRemoveThenWrite()
+    {
+        QFETCH(QByteArray, before);
+        const QList<std::pair<QString, QString>> keys{
+            {"Settings", "9600,N,8,1"}, {"CommPort", "3"}, {"FlagSample", "line\nbreak"}};
+        IniFile oneByOne(fileWith(before)), atOnce(fileWith(before));
+        if (before.isEmpty()) {
+            QFile::remove(oneByOne.path());
+            QFile::remove(atOnce.path());
+        }
+        for (const auto& kv : keys)
+            QVERIFY(oneByOne.removeKey("IDCard", kv.first));
+        for (const auto& kv : keys)
+            QVERIFY(oneByOne.write("IDCard", kv.first, kv.second));
+        QVERIFY(atOnce.rewriteKeys("IDCard", keys));
+        QCOMPARE(contents(atOnce.path()), contents(oneByOne.path()));
+    }
+
+    // A write that changes nothing leaves the file itself alone (no new file
+    // renamed over it), unless its permissions must be tightened.
+    void unchangedWriteLeavesTheFile()
+    {
+        IniFile ini(fileWith("[S]\nk=v\n"));
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(ini.path()).constData(), &before), 0);
+        QVERIFY(ini.write("s", "K", "v"));
+        QVERIFY(ini.rewriteKeys("S", {{"k", "v"}}));
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(ini.path()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        // A changed value, or owner-only asked of a readable file, writes.
+        QVERIFY(ini.write("S", "k", "w"));
+        QCOMPARE(contents(ini.path()), QByteArray("[S]\nk=w\n"));
+        QFile::setPermissions(ini.path(), QFile::permissions(ini.path()) | QFileDevice::ReadOther);
+        ini.setOwnerOnly(true);
+        QVERIFY(ini.write("S", "k", "w"));
+        QVERIFY(!(QFile::permissions(ini.path()) & QFileDevice::ReadOther));
+    }
+
     void ownerOnlyFileStaysPrivate()
     {
         IniFile ini(m_dir.filePath(QStringLiteral("secret.ini")));
         ini.setOwnerOnly(true);
         QVERIFY(ini.write("Connection", "Password", "pw"));
         QVERIFY(ini.write("Connection", "UserID", "u"));
-        QCOMPARE(QFile::permissions(ini.path()),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(ini.path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
     void unwritableFileIsAnError()

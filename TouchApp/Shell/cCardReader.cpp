@@ -62,21 +62,15 @@ void cCardReader::LoadCardSettings()
 
     // Rewritten in a fixed order at the end of the section, the samples
     // showing the frames of common readers.
-    const QStringList keys{QStringLiteral("Settings"),    QStringLiteral("CommPort"),
-                           QStringLiteral("BeginFlag"),   QStringLiteral("EndFlag"),
-                           QStringLiteral("FlagSample1"), QStringLiteral("FlagSample2"),
-                           QStringLiteral("FlagSample3"), QStringLiteral("FlagSample4")};
-    for (const QString& k : keys)
-        ini.removeKey(kSection, k);
-    ini.write(kSection, QStringLiteral("Settings"), msSettings);
-    ini.write(kSection, QStringLiteral("CommPort"), QString::number(mlCommPort));
-    ini.write(kSection, QStringLiteral("BeginFlag"), msBeginFlag);
-    ini.write(kSection, QStringLiteral("EndFlag"), msEndFlag);
-    ini.write(kSection, QStringLiteral("FlagSample1"), QStringLiteral("%12345678?"));
-    ini.write(kSection, QStringLiteral("FlagSample2"), QStringLiteral(";12345678?"));
-    ini.write(kSection, QStringLiteral("FlagSample3"), QStringLiteral("+12345678?"));
-    ini.write(kSection, QStringLiteral("FlagSample4"),
-              QString(QChar(2)) + QStringLiteral("12345678") + QChar(3));
+    ini.rewriteKeys(kSection, {{QStringLiteral("Settings"), msSettings},
+                               {QStringLiteral("CommPort"), QString::number(mlCommPort)},
+                               {QStringLiteral("BeginFlag"), msBeginFlag},
+                               {QStringLiteral("EndFlag"), msEndFlag},
+                               {QStringLiteral("FlagSample1"), QStringLiteral("%12345678?")},
+                               {QStringLiteral("FlagSample2"), QStringLiteral(";12345678?")},
+                               {QStringLiteral("FlagSample3"), QStringLiteral("+12345678?")},
+                               {QStringLiteral("FlagSample4"),
+                                QString(QChar(2)) + QStringLiteral("12345678") + QChar(3)}});
 }
 
 void cCardReader::InitComm(QSerialPort* vMSComm)

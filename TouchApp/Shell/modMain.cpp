@@ -20,6 +20,7 @@
 #include "modOnLine.h"
 #include "modPublic.h"
 #include "SingleInstance.h"
+#include "StartupMarker.h"
 #include "VbFormat.h"
 
 #include "CBusiness.h"
@@ -112,6 +113,8 @@ QWidget* showDesktop()
 {
     auto* w = new frmBackGround;
     RegisterForm(w);
+    // The start-up benchmark's end point (off unless asked for).
+    StartupMarker::watchFirstPaint(w, QStringLiteral("frmBackGround"));
     w->ShowMe();
     return w;
 }
