@@ -16,6 +16,8 @@
 #include "frmSentAmount.h"
 #include "frmServiceRate.h"
 #include "frmPersonAmount.h"
+#include "frmCookwayAmount.h"
+#include "ctlCookwayList.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -40,6 +42,17 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
         {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
         {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
+        {"frmCookwayAmount", [] { return new frmCookwayAmount; }, {"lblBack", "picInput"}},
+        {"ctlCookwayList",
+         [] {
+             auto* c = new ctlCookwayList;
+             c->setCookway(2, QStringLiteral("红烧"));
+             c->setMenuPart(2, QStringLiteral("头身骨"));
+             c->setRequest(2, QStringLiteral("(少盐)"));
+             c->setListIndex(2);
+             return c;
+         },
+         {"picBack"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;
