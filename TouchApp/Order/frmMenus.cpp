@@ -133,6 +133,7 @@ frmMenus::frmMenus(QWidget* parent)
     LoadLanguage();
     SetHelpContext(this, QString::fromLatin1(HelpTopics::SetNullMenu));
     InitLayout();
+    FillStatus();
     Timer1->setEnabled(true);
     RegisterForm(this);
 }
@@ -187,6 +188,10 @@ void frmMenus::InitLayout()
             g->setFont(f);
         f.setPointSize(small ? 12 : 13);
         ctlButtons->setFont(f);
+        f.setPointSize(small ? 8 : 12);
+        f.setBold(true);
+        for (QLabel* l : {lblDepartType, lblMenuType, lblTool})
+            l->setFont(f);
     }
     const int statusH = Twips::FromPixels(picStatus->height());
     const double R = (sh - statusH) / 10.0;

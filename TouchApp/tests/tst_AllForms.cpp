@@ -17,6 +17,10 @@
 #include "frmServiceRate.h"
 #include "frmPersonAmount.h"
 #include "frmCookwayAmount.h"
+#include "frmKeyboard.h"
+#include "frmMenuImage.h"
+#include "frmMenuName.h"
+#include "frmMenus.h"
 #include "ctlCookwayList.h"
 #include "modControls.h"
 #include "modPublic.h"
@@ -43,6 +47,10 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
         {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
         {"frmCookwayAmount", [] { return new frmCookwayAmount; }, {"lblBack", "picInput"}},
+        {"frmKeyboard", [] { return new frmKeyboard; }, {"lblBack", "picInput"}},
+        {"frmMenuName", [] { return new frmMenuName; }, {"lblBack", "picInput"}},
+        {"frmMenuImage", [] { return new frmMenuImage; }, {"picHolder", "imgGet"}},
+        {"frmMenus", [] { return new frmMenus; }, {"picBackGround", "lblBack", "txtUser", "txtWorkStation", "txtPeriod"}},
         {"ctlCookwayList",
          [] {
              auto* c = new ctlCookwayList;
