@@ -36,11 +36,7 @@ class tst_SoldOut : public QObject
         QVERIFY(d.exec("INSERT INTO mn_MenuType (MenuTypeID, MenuTypeName, DepartID, EnglishName, ListIndex, Remark) "
                        "VALUES ('401', '十道菜', '04', 'Ten', 7, ''), ('402', '多页菜', '04', 'Pages', 8, '')"));
         auto add = [&](const QString& id, const QString& spell, const QString& type) {
-            QVERIFY(d.exec("INSERT INTO mn_Menu (MenuID, MenuName, SpellCode, MenuTypeID, MenuUnit, MenuPrice1, "
-                           "MenuPrice2, AltPrice1, AltPrice2, IsSetMenu, InputPrice, NeedSubBill, ShortName, "
-                           "EnglishName, ListIndex, CostPrice, IsStop, IsDiscount, \"IsNull\", ImageFile, Remark) "
-                           "VALUES (?, ?, ?, ?, '份', 10, 9, 0, 0, 0, 0, 1, '', '', 90, 1, 0, 1, 0, '', '')",
-                           {id, QStringLiteral("测试") + id, spell, type}));
+            QVERIFY(AddDish(d, id, QStringLiteral("测试") + id, spell, type));
         };
         for (int i = 1; i <= 10; ++i)
             add(QStringLiteral("40%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("CS%1").arg(i, 2, 10, QLatin1Char('0')),
