@@ -117,6 +117,7 @@ frmMenuName::frmMenuName(QWidget* parent) : QDialog(parent)
 
     Keyboard = new cScreenKeyboard(kSection, this);
     Keyboard->move(kMargin, kKeyboardTop);
+    Keyboard->LayoutFocusTarget = [this]() -> QWidget* { return txtInput; };
 
     // Texts, help, scaling, then the keys and the remembered input method.
     const struct
