@@ -543,3 +543,10 @@ void frmMenus::keyPressEvent(QKeyEvent* e)
     }
     e->accept();
 }
+
+bool frmMenus::event(QEvent* e)
+{
+    // Not the floor's activation (welcome on the pole display, presence
+    // row): this screen shows no bill and greets no guest.
+    return QWidget::event(e);
+}

@@ -81,6 +81,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void InitButtonColors();

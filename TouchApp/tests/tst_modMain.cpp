@@ -128,13 +128,16 @@ void tst_modMain::startUpOrder()
     QVERIFY(gBusiness);
     QVERIFY(gUserRights);
 
-    // The desktop in front; the table floor loaded before the first login, hidden.
+    // The desktop in front; the main screens loaded before the first login,
+    // hidden: the table floor first, the sold-out screen last.
     const QList<QWidget*> forms = LoadedForms();
-    QCOMPARE(forms.size(), 2);
+    QVERIFY(forms.size() >= 3);
     QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
     QVERIFY(forms[0]->isVisible());
     QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
-    QVERIFY(!forms[1]->isVisible());
+    QCOMPARE(forms.last()->objectName(), QString("frmMenus"));
+    for (int i = 1; i < forms.size(); ++i)
+        QVERIFY2(!forms[i]->isVisible(), qPrintable(forms[i]->objectName()));
 }
 
 void tst_modMain::startsOnEitherEngine_data()
