@@ -211,6 +211,10 @@ void cScreenKeyboard::ActivateLayout()
 
 void cScreenKeyboard::cmdIME_Click(int index)
 {
+    // The typing goes on in the host's field (switching the engine can move
+    // the focus, so it is set again at the end too).
+    QWidget* field = LayoutFocusTarget ? LayoutFocusTarget() : window()->focusWidget();
+    if (field) field->setFocus();
     if (index < 0 || index >= m_layouts.size()) return;
     mlLayout = index;
     ActivateLayout();
@@ -219,6 +223,7 @@ void cScreenKeyboard::cmdIME_Click(int index)
     store.setValue(m_hostForm + QStringLiteral("/mlIME"),
                    mlLayout == mlPlainLayout ? QString() : cmdIME[index]->text());
     LoadKeyboardLayouts();
+    if (field) field->setFocus();
 }
 
 void cScreenKeyboard::HostClosing()

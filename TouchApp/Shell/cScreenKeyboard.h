@@ -3,6 +3,7 @@
 #include "mod_API_Keyboard.h"
 
 #include <QList>
+#include <functional>
 #include <QWidget>
 
 class ctlKeyboard;
@@ -43,6 +44,10 @@ public:
 
     // The remembered layout's description ("" for the plain one).
     QString RememberedLayout() const;
+
+    // The field a layout button puts the focus into first (the host's
+    // choice); unset, the field being edited keeps it.
+    std::function<QWidget*()> LayoutFocusTarget;
 
 private:
     ctlKeyboard* addKey(const QString& name, const QString& caption, int x, int y, int w, int h);

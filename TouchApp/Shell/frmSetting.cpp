@@ -64,6 +64,8 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent)
     // After the captions: the layout buttons show the layouts' own names.
     Keyboard = new cScreenKeyboard(kSection, this);
     Keyboard->move(20, 400);
+    // A layout button puts the focus into the data-source field of the page on show.
+    Keyboard->LayoutFocusTarget = [this]() -> QWidget* { return Builder->txtDataSource[Builder->ProviderIndex() == 1 ? 1 : 0]; };
     Builder->setBrowseTexts(text("Msg_DialogTitle", QStringLiteral("请选择 SQLite 数据文件")),
                             text("Msg_Filter", QStringLiteral("SQLite 数据库")));
     Keyboard->msEnglish = text("Msg_English", QStringLiteral("英语(美国)"));

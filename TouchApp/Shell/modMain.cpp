@@ -13,6 +13,7 @@
 #include "CHookManager.h"
 #include "frmSetting.h"
 #include "frmBillInfo.h"
+#include "frmMenus.h"
 #include "frmTableStates.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
@@ -147,6 +148,7 @@ MainHooks defaultHooks()
     h.PreloadScreens = [] {
         frmTableStates::Instance();
         frmBillInfo::Instance();
+        frmMenus::Instance();
     };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };

@@ -2,6 +2,7 @@
 
 #include "frmBillInfo.h"
 #include "frmEnterTable.h"
+#include "frmMenus.h"
 #include "frmOpenTable.h"
 #include "modPublic.h"
 
@@ -21,8 +22,7 @@ TableFloorSeams defaults()
         view->ShowBill(id, QString());
         view->ShowMe();
     };
-    // The sold-out dish screen (frmMenus::ShowMe) replaces this.
-    s.ShowSoldOut = [] { qCInfo(lcSeams) << "sold-out screen not built"; };
+    s.ShowSoldOut = [] { frmMenus::Instance()->ShowMe(); };
     // The bill the bill view shows, while it is loaded and visible.
     s.CurrentBill = [] {
         if (!gBillInfoLoaded || !frmBillInfo::Loaded() || !frmBillInfo::Instance()->isVisible()) return OnLineBill{};

@@ -250,6 +250,17 @@ struct TouchDb
     }
 };
 
+// A plain dish of type menuType, available, for 10 (9 for members).
+inline bool AddDish(TouchDb& d, const QString& menuID, const QString& name, const QString& spellCode,
+                    const QString& menuType)
+{
+    return d.exec("INSERT INTO mn_Menu (MenuID, MenuName, SpellCode, MenuTypeID, MenuUnit, MenuPrice1, MenuPrice2, "
+                  "AltPrice1, AltPrice2, IsSetMenu, InputPrice, NeedSubBill, ShortName, EnglishName, ListIndex, "
+                  "CostPrice, IsStop, IsDiscount, \"IsNull\", ImageFile, Remark) "
+                  "VALUES (?, ?, ?, ?, '份', 10, 9, 0, 0, 0, 0, 1, '', '', 90, 1, 0, 1, 0, '', '')",
+                  {menuID, name, spellCode, menuType});
+}
+
 // Tables 12 and 13 in the hall: codes the keypad can type.
 inline void AddNumericTables(TouchDb& d)
 {

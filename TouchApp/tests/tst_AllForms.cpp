@@ -26,6 +26,12 @@
 #include "frmAccounts.h"
 #include "frmDoDiscount.h"
 #include "frmMemberCheck.h"
+#include "frmCookwayAmount.h"
+#include "frmKeyboard.h"
+#include "frmMenuImage.h"
+#include "frmMenuName.h"
+#include "frmMenus.h"
+#include "ctlCookwayList.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -72,6 +78,21 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmAccounts", [] { return new frmAccounts; }, {"lblBack"}},
         {"frmDoDiscount", [] { return new frmDoDiscount; }, {"lblBack", "picInput"}},
         {"frmMemberCheck", [] { return new frmMemberCheck; }, {"lblBack", "picInput"}},
+        {"frmCookwayAmount", [] { return new frmCookwayAmount; }, {"lblBack", "picInput"}},
+        {"frmKeyboard", [] { return new frmKeyboard; }, {"lblBack", "picInput"}},
+        {"frmMenuName", [] { return new frmMenuName; }, {"lblBack", "picInput"}},
+        {"frmMenuImage", [] { return new frmMenuImage; }, {"picHolder", "imgGet"}},
+        {"frmMenus", [] { return new frmMenus; }, {"picBackGround", "lblBack", "txtUser", "txtWorkStation", "txtPeriod"}},
+        {"ctlCookwayList",
+         [] {
+             auto* c = new ctlCookwayList;
+             c->setCookway(2, QStringLiteral("红烧"));
+             c->setMenuPart(2, QStringLiteral("头身骨"));
+             c->setRequest(2, QStringLiteral("(少盐)"));
+             c->setListIndex(2);
+             return c;
+         },
+         {"picBack"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;

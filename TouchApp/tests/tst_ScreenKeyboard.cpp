@@ -2,6 +2,10 @@
 #include "ctlKeyboard.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,7 +25,11 @@ class tst_ScreenKeyboard : public QObject
         QTest::mouseClick(k, Qt::LeftButton);
     }
 
+    QTemporaryDir m_config;
+
 private Q_SLOTS:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8()); }
+
     void typing_data()
     {
         QTest::addColumn<QStringList>("taps");
@@ -86,6 +94,130 @@ private Q_SLOTS:
         QVERIFY(k.Pressed());
         QTest::mouseRelease(&k, Qt::LeftButton);
         QCOMPARE(clicks.size(), 1);
+    }
+
+    // The input-method engines of fcitx5 or IBus: the tools the layer calls
+    // are small programs on PATH that log their arguments and answer as the
+    // real ones do; PATH holds nothing else, so no framework of the machine
+    // takes part.
+    void inputMethodEngines_data()
+    {
+        QTest::addColumn<QString>("framework");
+        QTest::addColumn<QString>("engines");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("switchCall");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("closingCall");
+        QTest::newRow("fcitx5 with a Chinese engine")
+            << "fcitx5" << "pinyin" << QStringList{"英语(美国)", "pinyin"} << 1 << "fcitx5-remote -s pinyin"
+            << "pinyin" << "fcitx5-remote -c";
+        QTest::newRow("fcitx5 back to the plain keyboard")
+            << "fcitx5" << "pinyin" << QStringList{"英语(美国)", "pinyin"} << 0 << "fcitx5-remote -c" << ""
+            << "fcitx5-remote -c";
+        QTest::newRow("fcitx5 on its keyboard only") << "fcitx5" << "keyboard-us" << QStringList{"英语(美国)"} << 0
+                                                     << "fcitx5-remote -c" << "" << "fcitx5-remote -c";
+        QTest::newRow("IBus engines") << "ibus" << "['xkb:us::eng', 'pinyin', 'anthy']"
+                                      << QStringList{"英语(美国)", "pinyin", "anthy"} << 2 << "ibus engine anthy"
+                                      << "anthy" << "ibus engine xkb:us::eng";
+        QTest::newRow("IBus: six buttons at most")
+            << "ibus" << "['xkb:us::eng', 'a1', 'a2', 'a3', 'a4', 'a5', 'a6', 'a7']"
+            << QStringList{"英语(美国)", "a1", "a2", "a3", "a4", "a5"} << 5 << "ibus engine a5" << "a5"
+            << "ibus engine xkb:us::eng";
+        QTest::newRow("no framework") << "" << "" << QStringList{"英语(美国)"} << 0 << "" << "" << "";
+    }
+    void inputMethodEngines()
+    {
+        QFETCH(QString, framework);
+        QFETCH(QString, engines);
+        QFETCH(QStringList, captions);
+        QFETCH(int, chosen);
+        QFETCH(QString, switchCall);
+        QFETCH(QString, remembered);
+        QFETCH(QString, closingCall);
+        QTemporaryDir tools;
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrine", QGuiApplication::applicationDisplayName())
+            .remove("frmTest/mlIME");
+        const QString log = tools.filePath("calls.log");
+        auto tool = [&](const QString& name, const QString& answer) {
+            QFile f(tools.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n%3\nexit 0\n").arg(name, log, answer).toUtf8());
+            f.close();
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        };
+        if (framework == "fcitx5")
+            tool("fcitx5-remote", QStringLiteral("[ \"$1\" = \"-n\" ] && echo '%1'").arg(engines));
+        if (framework == "ibus") {
+            tool("ibus", QString());
+            tool("gsettings", QStringLiteral("echo \"%1\"").arg(engines));
+        }
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", tools.path().toUtf8());
+        auto calls = [&] {
+            QFile f(log);
+            QStringList out;
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& l : f.readAll().split('\n'))
+                    if (!l.isEmpty() && !l.endsWith(" -n") && !l.startsWith("gsettings") && l.trimmed() != "fcitx5-remote" &&
+                        l.trimmed() != "ibus engine")
+                        out << QString::fromUtf8(l).trimmed();
+            QFile::remove(log);
+            return out;
+        };
+
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* other = new QLineEdit(&host);
+        auto* target = new QLineEdit(&host);
+        layout->addWidget(other);
+        layout->addWidget(target);
+        auto* kb = new cScreenKeyboard("frmTest", &host);
+        layout->addWidget(kb);
+        kb->msEnglish = "英语(美国)";
+        kb->LayoutFocusTarget = [target] { return target; };
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        kb->LoadKeyboardLayouts();
+        QStringList shown;
+        for (QPushButton* b : std::as_const(kb->cmdIME))
+            if (!b->isHidden()) shown << b->text();
+        QCOMPARE(shown, captions);
+        // Nothing remembered: the plain layout is the marked one.
+        QCOMPARE(kb->cmdIME[0]->palette().color(QPalette::Button), QColor(0, 192, 0));
+        calls();
+
+        other->setFocus();
+        QTest::mouseClick(kb->cmdIME[chosen], Qt::LeftButton);
+        QCOMPARE(calls(), switchCall.isEmpty() ? QStringList{} : QStringList{switchCall});
+        QCOMPARE(kb->RememberedLayout(), remembered);
+        QCOMPARE(kb->cmdIME[chosen]->palette().color(QPalette::Button), QColor(0, 192, 0));
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        // The next opening switches to the remembered engine again; closing
+        // goes back to the plain keyboard.
+        cScreenKeyboard again("frmTest", &host);
+        again.msEnglish = "英语(美国)";
+        again.LoadKeyboardLayouts();
+        again.ActivateLayout();
+        QCOMPARE(calls(), switchCall.isEmpty() ? QStringList{} : QStringList{switchCall});
+        again.HostClosing();
+        QCOMPARE(calls(), closingCall.isEmpty() ? QStringList{} : QStringList{closingCall});
+
+        // An engine remembered but gone: no button is marked, nothing switched.
+        if (!remembered.isEmpty()) {
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrine",
+                      QGuiApplication::applicationDisplayName())
+                .setValue("frmTest/mlIME", "removed-engine");
+            cScreenKeyboard gone("frmTest", &host);
+            gone.LoadKeyboardLayouts();
+            gone.ActivateLayout();
+            for (QPushButton* b : std::as_const(gone.cmdIME))
+                QVERIFY(b->palette().color(QPalette::Button) != QColor(0, 192, 0));
+            QCOMPARE(calls(), QStringList{});
+        }
+        qputenv("PATH", oldPath);
     }
 
     // Without an input-method framework only the plain layout is listed.

@@ -1,4 +1,5 @@
 #include "AppPath.h"
+#include "cScreenKeyboard.h"
 #include "ctlConnectionBuilder.h"
 #include "frmSetting.h"
 #include "IniFile.h"
@@ -316,6 +317,33 @@ private Q_SLOTS:
         QCOMPARE(b->Values().Provider, QString("QSQLITE"));
         QCOMPARE(b->Values().DataSource, QString("a.db"));
         QCOMPARE(b->Values().UserID, QString());
+    }
+
+    // A layout button puts the focus into the data-source field of the page
+    // on show, wherever it was.
+    void layoutButtonFocusesDataSource_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("page");
+        QTest::newRow("file page") << "QSQLITE" << 0;
+        QTest::newRow("server page") << "QPSQL" << 1;
+    }
+    void layoutButtonFocusesDataSource()
+    {
+        QFETCH(QString, provider);
+        QFETCH(int, page);
+        setGlobals(provider, "h", "pos", "sa", "");
+        frmSetting dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        ctlConnectionBuilder* b = builder(&dlg);
+        b->txtInitialCatalog->setFocus();
+        QTest::mouseClick(dlg.Keyboard->cmdIME[0], Qt::LeftButton);
+        QCOMPARE(dlg.focusWidget(), b->txtDataSource[page]);
+        // And the keys type there.
+        dlg.Keyboard->ctlKey_Click(14);
+        QCOMPARE(b->txtDataSource[page]->text(), QString("hq"));
     }
 
     void escAndEnterDoNotClose()

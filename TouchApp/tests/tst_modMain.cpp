@@ -128,16 +128,17 @@ void tst_modMain::startUpOrder()
     QVERIFY(gBusiness);
     QVERIFY(gUserRights);
 
-    // The desktop in front; the table floor and the bill view loaded before
-    // the first login, hidden.
+    // The desktop in front; the main screens loaded before the first login,
+    // hidden: the table floor, the bill view, and the sold-out screen last.
     const QList<QWidget*> forms = LoadedForms();
-    QCOMPARE(forms.size(), 3);
+    QVERIFY(forms.size() >= 4);
     QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
     QVERIFY(forms[0]->isVisible());
     QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
-    QVERIFY(!forms[1]->isVisible());
     QCOMPARE(forms[2]->objectName(), QString("frmBillInfo"));
-    QVERIFY(!forms[2]->isVisible());
+    QCOMPARE(forms.last()->objectName(), QString("frmMenus"));
+    for (int i = 1; i < forms.size(); ++i)
+        QVERIFY2(!forms[i]->isVisible(), qPrintable(forms[i]->objectName()));
     QVERIFY(gBillInfoLoaded);
 }
 
