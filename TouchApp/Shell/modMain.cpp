@@ -12,6 +12,7 @@
 #include "CAuxSystem.h"
 #include "CHookManager.h"
 #include "frmSetting.h"
+#include "frmOrderMenu.h"
 #include "frmTableStates.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
@@ -140,7 +141,10 @@ MainHooks defaultHooks()
     };
     h.OpenDisplay = [] { ::OpenDisplay(); };
     h.ShowDesktop = showDesktop;
-    h.PreloadScreens = [] { frmTableStates::Instance(); };
+    h.PreloadScreens = [] {
+        frmTableStates::Instance();
+        frmOrderMenu::Instance();
+    };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
     return h;
