@@ -338,6 +338,23 @@ bool cRecordListBase::AddCondition(int field, int op, const QVariant& value, int
     return true;
 }
 
+bool cRecordListBase::AddPrefixCondition(int field, const QString& value, int andOr)
+{
+    const RecordField* f = m_table->field(field);
+    if (!f)
+        return fail("AddPrefixCondition",
+                    QStringLiteral("%1: there is no field number %2").arg(m_table->name).arg(field));
+    if (andOr != RecordJoin::And && andOr != RecordJoin::Or)
+        return fail("AddPrefixCondition",
+                    QStringLiteral("%1: %2 is neither AND (1) nor OR (2)").arg(m_table->name).arg(andOr));
+    Term t;
+    t.join = andOr;
+    t.sql = QStringLiteral("LOWER(CAST(%1 AS TEXT)) LIKE ?").arg(f->column) + SqlDialect::likeEscapeClause();
+    t.values << SqlDialect::escapeLike(value.toLower()) + QStringLiteral("%");
+    m_terms.push_back(t);
+    return true;
+}
+
 bool cRecordListBase::AddOrder(int field, int order)
 {
     const RecordField* f = m_table->field(field);

@@ -124,6 +124,9 @@ public:
     bool ReQuery();
     bool AddCondition(int field, int op, const QVariant& value, int andOr = RecordJoin::And);
     bool AddOrder(int field, int order = RecordOrder::Asc);
+    // A row's column begins with the literal text value (any letter case;
+    // % and _ match themselves): a code typed digit by digit.
+    bool AddPrefixCondition(int field, const QString& value, int andOr = RecordJoin::And);
     // AddCondition(field, Equals, value) then Query.
     bool loadBy(int field, const QVariant& value);
     QString GetNextID(int len = 1);

@@ -129,6 +129,12 @@ private Q_SLOTS:
             row("like ignores letter case", {{Name, RecordOp::Like, "APP", RecordJoin::And}}, {1});
             row("like Chinese", {{Name, RecordOp::Like, QStringLiteral("烧"), RecordJoin::And}}, {7});
             row("like on a number column", {{ThingID, RecordOp::Like, "7", RecordJoin::And}}, {7});
+            // Operator -1 stands for AddPrefixCondition.
+            row("prefix", {{Name, -1, "ba", RecordJoin::And}}, {2});
+            row("prefix is not contains", {{Name, -1, "an", RecordJoin::And}}, {});
+            row("prefix percent is literal", {{Name, -1, "50%", RecordJoin::And}}, {5});
+            row("prefix ignores letter case", {{Name, -1, "CH", RecordJoin::And}}, {3});
+            row("prefix on a number column", {{ThingID, -1, "6", RecordJoin::And}}, {6});
             row("quote in a value is data", {{Name, RecordOp::Equals, "x' OR '1'='1", RecordJoin::And}}, {});
             row("ranges",
                 {{ThingID, RecordOp::MoreThan_Equals, 3, RecordJoin::And},
@@ -148,7 +154,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, expected);
         cThings list(seeded(engine));
         for (const QVariantList& t : terms)
-            QVERIFY2(list.AddCondition(t[0].toInt(), t[1].toInt(), t[2], t[3].toInt()),
+            QVERIFY2(t[1].toInt() == -1 ? list.AddPrefixCondition(t[0].toInt(), t[2].toString(), t[3].toInt())
+                                        : list.AddCondition(t[0].toInt(), t[1].toInt(), t[2], t[3].toInt()),
                      qPrintable(list.lastError()));
         list.AddOrder(ThingID);
         QVERIFY2(list.Query(), qPrintable(list.lastError()));

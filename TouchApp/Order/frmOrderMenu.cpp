@@ -24,7 +24,12 @@
 #include "Clock.h"
 #include "cBillKeypad.h"
 #include "cTouchGrid.h"
+#include "ctlCookwayList.h"
 #include "frmAlert.h"
+#include "frmCookwayAmount.h"
+#include "frmKeyboard.h"
+#include "frmMenuImage.h"
+#include "frmMenuName.h"
 #include "frmBackGround.h"
 #include "frmMenuAmount.h"
 #include "frmMenuPrice.h"
@@ -36,7 +41,6 @@
 #include "modControls.h"
 #include "modLanguage.h"
 #include "modMain.h"
-#include "modOrderSeams.h"
 #include "modPublic.h"
 #include "mod_fc_Picture.h"
 #include "mod_fc_String.h"
@@ -157,7 +161,7 @@ frmOrderMenu::frmOrderMenu(QWidget* parent) : QWidget(parent)
     ctlRequestTypes = new cTouchGrid(QStringLiteral("ctlRequestTypes"), 7, 1, picRequest);
     ctlRequests = new cTouchGrid(QStringLiteral("ctlRequests"), 7, 6, picRequest);
     ctlTastes = new cTouchGrid(QStringLiteral("ctlTastes"), 7, 7, picTaste);
-    ctlCookwayList = new cOrderLineList(this);
+    ctlCookwayList = new ::ctlCookwayList(this);
 
     lblDepartType = label("lblDepartType", picDepartType, QStringLiteral("部\r\n门"));
     lblMenuType = label("lblMenuType", picMenuType, QStringLiteral("菜\r\n类"));
@@ -253,7 +257,7 @@ frmOrderMenu::frmOrderMenu(QWidget* parent) : QWidget(parent)
     connect(ctlMenuParts, &cTouchGrid::cellClicked, this, &frmOrderMenu::ctlMenuParts_Click);
     connect(ctlRequests, &cTouchGrid::cellClicked, this, &frmOrderMenu::ctlRequests_Click);
     connect(ctlTastes, &cTouchGrid::cellClicked, this, &frmOrderMenu::ctlTastes_Click);
-    connect(ctlCookwayList, &cOrderLineList::OnSeleted, this, &frmOrderMenu::ctlCookwayList_OnSeleted);
+    connect(ctlCookwayList, &::ctlCookwayList::OnSeleted, this, &frmOrderMenu::ctlCookwayList_OnSeleted);
 
     Timer1 = new TouchTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -750,7 +754,7 @@ bool frmOrderMenu::eventFilter(QObject* o, QEvent* e)
         }
     }
     if ((o == imgGet || o == picHolder) && e->type() == QEvent::MouseButtonRelease) {
-        ShowMenuImageViewer(imgGet->property("Tag").toString());
+        frmMenuImage::ShowMe(imgGet->property("Tag").toString());
         return true;
     }
     return QWidget::eventFilter(o, e);
@@ -1254,7 +1258,7 @@ void frmOrderMenu::ctlItems_Click(int index)
     ShowItemInfo(nullptr);
 }
 
-void frmOrderMenu::ctlCookwayList_OnSeleted()
+void frmOrderMenu::ctlCookwayList_OnSeleted(int)
 {
     ShowItemInfo(nullptr);
     switch (mCurPanel) {
@@ -1321,7 +1325,7 @@ void frmOrderMenu::ChangeMenuName()
     [[maybe_unused]] const auto& line = cur.line;
     [[maybe_unused]] const int button = cur.button;
     QString name = item->MenuName();
-    if (ShowMenuNameKeyboard(name) && !name.isEmpty()) {
+    if (frmMenuName::ShowMe(name) && !name.isEmpty()) {
         item->setMenuName(name);
         ShowItem(*item, button);
     }
@@ -1605,7 +1609,7 @@ void frmOrderMenu::ctlCookwaies_Click(int index)
             cCookway c;
             if (!c.LoadByKeys(tag.left(dash), tag.mid(dash + 1))) return;
             bool add = true;
-            if (c.NeedAmount()) add = ShowCookwayAmountDialog(portions);
+            if (c.NeedAmount()) add = frmCookwayAmount::ShowMe(portions);
             if (add) {
                 if (portions <= Currency()) portions = Currency(1);
                 list += (list.isEmpty() ? QString() : QStringLiteral(",")) + key + QLatin1Char('*') + AmountText(portions);
@@ -1961,19 +1965,22 @@ void frmOrderMenu::GetMenuImage()
 
 void frmOrderMenu::QueryMenu()
 {
-    const QString text = ShowTextKeypad();
+    const QString text = frmKeyboard::ShowMe();
     if (text.isEmpty()) return;
     bool numeric = false;
     text.toDouble(&numeric);
     cMenus list;
-    // The library binds the text and matches it literally (contains);
-    // the code search keeps the codes that begin with it.
-    list.AddCondition(numeric ? 1 : 3, RecordOp::Like, text);
+    // The library binds the text and matches it literally: codes that
+    // begin with the digits, letter codes that hold the letters.
+    if (numeric)
+        list.AddPrefixCondition(1, text);
+    else
+        list.AddCondition(3, RecordOp::Like, text);
     list.AddOrder(numeric ? 1 : 3, RecordOrder::Asc);
     QList<std::shared_ptr<cMenu>> menus;
     if (list.Query())
         for (const auto& m : list)
-            if (!numeric || m->MenuID().startsWith(text)) menus << m;
+            menus << m;
     SetMenuList(std::move(menus));
 }
 
@@ -1989,12 +1996,12 @@ void frmOrderMenu::txtMenuID_Change()
     const QString code = txtMenuID->text().trimmed();
     if (code.isEmpty()) return;
     cMenus list;
-    list.AddCondition(1, RecordOp::Like, code);
+    list.AddPrefixCondition(1, code);
     list.AddOrder(1, RecordOrder::Asc);
     QList<std::shared_ptr<cMenu>> menus;
     if (list.Query())
         for (const auto& m : list)
-            if (m->MenuID().startsWith(code)) menus << m;
+            menus << m;
     // An exact code orders at once only when no other code begins with it;
     // otherwise Enter orders it, so every dish can be reached by its code.
     const bool only = menus.size() == 1 && menus.first()->MenuID() == code;

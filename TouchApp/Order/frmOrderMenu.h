@@ -29,7 +29,7 @@ class QProgressBar;
 class QPushButton;
 class TouchTimer;
 class cTouchGrid;
-class cOrderLineList;
+class ctlCookwayList;
 
 class frmOrderMenu : public QWidget
 {
@@ -78,7 +78,7 @@ public:
     void ctlMenuParts_Click(int index);
     void ctlRequests_Click(int index);
     void ctlTastes_Click(int index);
-    void ctlCookwayList_OnSeleted();
+    void ctlCookwayList_OnSeleted(int index);
     void txtMenuID_Change();
     void Timer1_Timer();
     void QueryMenu();
@@ -120,7 +120,7 @@ public:
     QWidget *picCookway, *picMenuPart, *picRequest, *picTaste, *picHolder, *picProgress, *picStatus;
     cTouchGrid *ctlDepts, *ctlTypes, *ctlTools, *ctlButtons, *ctlItems, *ctlMenus;
     cTouchGrid *ctlCookwaySets, *ctlCookwaies, *ctlMenuParts, *ctlRequestTypes, *ctlRequests, *ctlTastes;
-    cOrderLineList* ctlCookwayList;
+    ::ctlCookwayList* ctlCookwayList;
     QLabel *lblItem, *lblMenu, *lblInfo, *txtDate, *txtTime, *txtUser, *txtWorkStation, *txtPeriod;
     QLabel *lblUser, *lblPeriod, *lblWorkStation, *lblDepartType, *lblMenuType, *lblNoImage, *imgGet;
     QLabel *lblProgress, *picBackGround;

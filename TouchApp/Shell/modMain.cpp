@@ -12,6 +12,7 @@
 #include "CAuxSystem.h"
 #include "CHookManager.h"
 #include "frmSetting.h"
+#include "frmMenus.h"
 #include "frmOrderMenu.h"
 #include "frmTableStates.h"
 #include "LocalAddress.h"
@@ -144,6 +145,7 @@ MainHooks defaultHooks()
     h.PreloadScreens = [] {
         frmTableStates::Instance();
         frmOrderMenu::Instance();
+        frmMenus::Instance();
     };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };

@@ -14,10 +14,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "TouchTimer.h"
+
+#include <QPointer>
+
 #include <functional>
 #include <optional>
-
-class TouchTimer;
 
 // What the bill view shows, as the presence row records it.
 struct OnLineBill
@@ -89,8 +91,9 @@ public:
     OnLineMessages Messages;
     QString LocalAddress() const { return m_localIP; }
     bool TableReady() const { return m_tableReady; }
-    // The heartbeat timer switched off while a row is written (may be null).
-    TouchTimer* Heartbeat = nullptr;
+    // The heartbeat timer switched off while a row is written (may be null;
+    // cleared when the desktop that owns it goes).
+    QPointer<TouchTimer> Heartbeat;
 
 private:
     bool ensureTable(const QSqlDatabase& db);

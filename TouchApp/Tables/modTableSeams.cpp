@@ -1,6 +1,7 @@
 #include "modTableSeams.h"
 
 #include "frmEnterTable.h"
+#include "frmMenus.h"
 #include "frmOpenTable.h"
 #include "modBillView.h"
 
@@ -20,8 +21,7 @@ TableFloorSeams defaults()
         BillView::ShowBill(id, QString());
         BillView::ShowMe();
     };
-    // The sold-out dish screen (frmMenus::ShowMe) replaces this.
-    s.ShowSoldOut = [] { qCInfo(lcSeams) << "sold-out screen not built"; };
+    s.ShowSoldOut = [] { frmMenus::Instance()->ShowMe(); };
     // The bill view reports its bill here while it is visible (gBillInfoLoaded first).
     s.CurrentBill = [] { return OnLineBill{}; };
     return s;

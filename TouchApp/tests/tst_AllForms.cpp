@@ -16,6 +16,12 @@
 #include "frmSentAmount.h"
 #include "frmServiceRate.h"
 #include "frmPersonAmount.h"
+#include "frmCookwayAmount.h"
+#include "frmKeyboard.h"
+#include "frmMenuImage.h"
+#include "frmMenuName.h"
+#include "frmMenus.h"
+#include "ctlCookwayList.h"
 #include "modControls.h"
 #include "modPublic.h"
 #include "TouchTimer.h"
@@ -40,6 +46,21 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
         {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
         {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},
+        {"frmCookwayAmount", [] { return new frmCookwayAmount; }, {"lblBack", "picInput"}},
+        {"frmKeyboard", [] { return new frmKeyboard; }, {"lblBack", "picInput"}},
+        {"frmMenuName", [] { return new frmMenuName; }, {"lblBack", "picInput"}},
+        {"frmMenuImage", [] { return new frmMenuImage; }, {"picHolder", "imgGet"}},
+        {"frmMenus", [] { return new frmMenus; }, {"picBackGround", "lblBack", "txtUser", "txtWorkStation", "txtPeriod"}},
+        {"ctlCookwayList",
+         [] {
+             auto* c = new ctlCookwayList;
+             c->setCookway(2, QStringLiteral("红烧"));
+             c->setMenuPart(2, QStringLiteral("头身骨"));
+             c->setRequest(2, QStringLiteral("(少盐)"));
+             c->setListIndex(2);
+             return c;
+         },
+         {"picBack"}},
         {"frmAlert",
          [] {
              auto* box = new frmAlert;

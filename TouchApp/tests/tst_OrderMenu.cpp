@@ -7,7 +7,9 @@
 #include "KeypadScript.h"
 #include "modBillView.h"
 #include "modControls.h"
-#include "modOrderSeams.h"
+#include "ctlCookwayList.h"
+#include "frmCookwayAmount.h"
+#include "frmKeyboard.h"
 #include "TestDb.h"
 #include "TouchTimer.h"
 
@@ -40,7 +42,6 @@ class tst_OrderMenu : public QObject
         gHideMenuUnits = true;
         gShowCookwayTypes = false;
         gExitAfterOrderMenu = false;
-        OrderSeams() = OrderScreenSeams{};
         m_bill = m_db.openBill(QStringLiteral("A01"));
         QVERIFY(!m_bill.isEmpty());
         m_billShown = 0;
@@ -220,10 +221,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         open(engine);
-        QList<Currency> portions{*Currency::parse("1.5"), Currency(2)};
-        OrderSeams().CookwayAmount = [&](Currency& c) {
-            c = portions.takeFirst();
-            return true;
+        // Portions typed on the cooking-way amount dialog.
+        auto portions = [](const QString& script) {
+            ModalAnswerer::enqueue([script](QWidget* w) { play(static_cast<cKeypadDialog*>(w), script); },
+                                   QStringLiteral("frmCookwayAmount"));
         };
         QVERIFY(tapDish("1001"));
         tool("GetCookwaies");
@@ -233,17 +234,16 @@ private Q_SLOTS:
             QVERIFY(i > 0);
             f().ctlCookwaies->press(i);
         };
+        portions(QStringLiteral("1.5O"));
         pressCookway("101-04"); // 加蛋, 3 a portion, 1.5 portions
         pressCookway("101-01"); // 少辣
-        f().ctlCookwayList->setListIndex(2);
-        f().ctlCookwayList_OnSeleted();
+        f().ctlCookwayList->ctlItems[2]->click();
+        portions(QStringLiteral("2O"));
         pressCookway("101-05"); // 加肉, 8 a portion, 2 portions
-        f().ctlCookwayList->setListIndex(3);
-        f().ctlCookwayList_OnSeleted();
+        f().ctlCookwayList->ctlItems[3]->click();
         pressCookway("101-02"); // 加辣
         // Taking 少辣 off line 1 keeps 加蛋's 1.5 portions as written.
-        f().ctlCookwayList->setListIndex(1);
-        f().ctlCookwayList_OnSeleted();
+        f().ctlCookwayList->ctlItems[1]->click();
         QVERIFY(f().ctlCookwaies->cell(cellWithTag(f().ctlCookwaies, "101-01")).Marked);
         pressCookway("101-01");
         const cBillItem& item = *f().mBillItems[0];
@@ -397,7 +397,6 @@ private Q_SLOTS:
         for (const QString& e : TestDb::engines()) {
             QTest::addRow("%s letters", qPrintable(e)) << e << "jd" << QStringList{"1001"};
             QTest::addRow("%s code prefix", qPrintable(e)) << e << "20" << QStringList{"2001", "2002", "2003"};
-            QTest::addRow("%s like characters literal", qPrintable(e)) << e << "1%" << QStringList{};
         }
     }
     void search()
@@ -406,7 +405,15 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, dishes);
         open(engine);
-        OrderSeams().KeyboardText = [&] { return typed; };
+        ModalAnswerer::enqueue(
+            [typed](QWidget* w) {
+                auto* k = static_cast<frmKeyboard*>(w);
+                for (QChar c : typed.toUpper())
+                    for (QPushButton* b : std::as_const(k->btnNum))
+                        if (b->text() == QString(c)) b->click();
+                k->cmdOK->click();
+            },
+            QStringLiteral("frmKeyboard"));
         tool("QueryMenu");
         QStringList shownCodes;
         for (const auto& m : f().mMenus)
