@@ -405,7 +405,8 @@ void frmOrderMenu::ResizeControls()
     ctlTypes->setFont(font(12, true));
     ctlTools->setFont(font(15, true));
     ctlButtons->setFont(font(15, true));
-    ctlItems->setFont(font(mSmall ? 10 : 11, false));
+    // Three caption lines must fit a row of eight.
+    ctlItems->setFont(font(mSmall ? 9 : 10, false));
     ctlMenus->setFont(font(11, true));
     for (cTouchGrid* g : {ctlMenuParts, ctlRequestTypes, ctlRequests, ctlTastes, ctlCookwaySets, ctlCookwaies})
         g->setFont(font(mSmall ? 10 : 13, false));
@@ -500,18 +501,26 @@ void frmOrderMenu::ResizeControls()
     sf.setPointSize(mSmall ? 9 : 11);
     for (QLabel* l : picStatus->findChildren<QLabel*>())
         l->setFont(sf);
-    auto cell = [&](QLabel* w, double l, double wd) { place(w, l, H - S + 135 - (H - S), wd, 255); };
-    cell(txtDate, 225, 1605);
-    cell(txtTime, 1845, 1140);
-    cell(lblUser, 3285, 660);
-    cell(txtUser, 3960, 1305);
-    cell(lblPeriod, 5490, 480);
-    cell(txtPeriod, 6030, 705);
-    cell(lblWorkStation, 7020, 480);
-    cell(txtWorkStation, 7515, 1485);
-    cell(lblInfo, 9270, W - 9135 - 135 - 270);
-    for (QLabel* l : picStatus->findChildren<QLabel*>())
-        l->setFixedHeight(std::max(l->height(), QFontMetrics(sf).height() + 2));
+    // Date and clock as wide as their longest texts, then operator, meal
+    // period, station and the information line.
+    const QFontMetrics fm(sf);
+    const QDateTime sample(QDate(2088, 12, 28), QTime(23, 58, 58));
+    const int lh = fm.height() + 4, top = (picStatus->height() - lh) / 2;
+    int x = px(225);
+    auto put = [&](QLabel* w, int width) {
+        w->setGeometry(x, top, width, lh);
+        x += width + px(90);
+    };
+    put(txtDate, fm.horizontalAdvance(Format(sample, Text(QStringLiteral("Msg_DataFormat")))) + 6);
+    put(txtTime, fm.horizontalAdvance(Format(sample, Text(QStringLiteral("Msg_TimeFormat")))) + 6);
+    x += px(90);
+    put(lblUser, fm.horizontalAdvance(lblUser->text()) + 4);
+    put(txtUser, px(1305));
+    put(lblPeriod, fm.horizontalAdvance(lblPeriod->text()) + 4);
+    put(txtPeriod, px(900));
+    put(lblWorkStation, fm.horizontalAdvance(lblWorkStation->text()) + 4);
+    put(txtWorkStation, px(1485));
+    put(lblInfo, std::max(px(1500), screen.width() - x - px(135)));
 
     if (LoadBackground(picBackGround, this))
         for (QWidget* p : {picDepartType, picMenuType, picItem, picButton, picMenu, picCookway, picMenuPart, picRequest,

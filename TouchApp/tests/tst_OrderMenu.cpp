@@ -643,6 +643,22 @@ private Q_SLOTS:
         frmOrderMenu form;
         form.ShowMe();
         KEYPAD_SCREENSHOTS(&form);
+        // With dishes on the list and the cooking ways of the last one.
+        m_form.reset(&form);
+        gHideMenuUnits = true;
+        for (const char* d : {"1001", "1002", "2001"})
+            QVERIFY(tapDish(QLatin1String(d)));
+        f().DoCommand(QStringLiteral("GetCookwaies"));
+        f().ctlCookwaies->press(2);
+        f().DoCommand(QStringLiteral("GetRequests"));
+        f().ctlRequests->press(2);
+        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+        QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_options") +
+                                 qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        f().DoCommand(QStringLiteral("MenuID"));
+        QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_code") +
+                                 qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        (void)m_form.release();
     }
 };
 
