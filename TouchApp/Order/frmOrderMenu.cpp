@@ -1869,7 +1869,6 @@ bool frmOrderMenu::SendOrder(const QString& sConfirm)
 {
     setEnabled(false);
     bool result = false;
-    const QString billID = BillView::BillID();
     const QString setup = Mark(Text(QStringLiteral("Msg_State"), QStringLiteral("Setup")));
     int A = 0, S = 0;
     for (const auto& item : mBillItems) {
@@ -1881,52 +1880,60 @@ bool frmOrderMenu::SendOrder(const QString& sConfirm)
     } else if (S == 1) {
         frmAlert::ShowMe(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("NoSetup")), 4000);
     } else if (frmMsgForm::ShowMe(sConfirm, 6000)) {
-        picProgress->raise();
-        picProgress->show();
-        QApplication::processEvents();
-        const int N = int(mBillItems.size());
-        // Items of quantity 0 or less are not stored.
-        QList<cBillItem> copies;
-        for (int i = 0; i < N; ++i) {
-            ShowProgress(i + 1, N + 2);
-            if (mBillItems[i]->MenuAmount() > Currency()) copies << CopyItem(*mBillItems[i]);
-        }
-        bool ok = gBusiness && gConnection.transaction();
-        if (ok) {
-            gBusiness->setUserID(gUserID);
-            gBusiness->BillItemOps().setUserID(gUserID);
-            gBusiness->BillOps().setUserID(gUserID);
-            gBusiness->BillItemOps().AddItems(billID, copies, ok);
-            if (ok) gBusiness->BillOps().PrintTotalBill(billID, ok);
-            ShowProgress(N + 1, N + 2);
-            if (ok) gBusiness->BillOps().PrintSubBill(0, billID, 0, 0, false, ok);
-            ShowProgress(N + 2, N + 2);
-            if (ok) ok = gConnection.commit();
-            if (!ok) {
-                qWarning("order not sent: %s%s", qPrintable(gBusiness->BillItemOps().LastError()),
-                         qPrintable(gBusiness->BillOps().LastError()));
-                gConnection.rollback();
-                // Tickets of the undone order are never printed.
-                gBusiness->Printing().dropQueued();
-            }
-        }
-        if (ok) {
-            // The tickets queued with the order go to the printers now.
-            gBusiness->SendPrintJobs();
-            mBillItems.clear();
-            RefreshItemList();
-            ShowPanel(0);
-            result = true;
-        } else {
-            ShowProgress(N + 2, N + 2);
-            picProgress->hide();
-            frmAlert::ShowMe(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Fault")), 4000);
-        }
+        result = StoreOrder();
     }
     picProgress->hide();
     QApplication::processEvents();
     setEnabled(true);
     return result;
+}
+
+// Stores the pending items, queues their tickets and commits, as one unit.
+bool frmOrderMenu::StoreOrder()
+{
+    const QString billID = BillView::BillID();
+    picProgress->raise();
+    picProgress->show();
+    QApplication::processEvents();
+    const int N = int(mBillItems.size());
+    // Items of quantity 0 or less are not stored.
+    QList<cBillItem> copies;
+    for (int i = 0; i < N; ++i) {
+        ShowProgress(i + 1, N + 2);
+        if (mBillItems[i]->MenuAmount() > Currency()) copies << CopyItem(*mBillItems[i]);
+    }
+    bool ok = gBusiness && gConnection.transaction();
+    if (ok) {
+        gBusiness->setUserID(gUserID);
+        gBusiness->BillItemOps().setUserID(gUserID);
+        gBusiness->BillOps().setUserID(gUserID);
+        gBusiness->BillItemOps().AddItems(billID, copies, ok);
+        if (ok) gBusiness->BillOps().PrintTotalBill(billID, ok);
+        ShowProgress(N + 1, N + 2);
+        if (ok) gBusiness->BillOps().PrintSubBill(0, billID, 0, 0, false, ok);
+        ShowProgress(N + 2, N + 2);
+        if (ok) ok = gConnection.commit();
+        if (!ok) {
+            qWarning("order not sent: %s%s", qPrintable(gBusiness->BillItemOps().LastError()),
+                     qPrintable(gBusiness->BillOps().LastError()));
+            gConnection.rollback();
+            // Tickets of the undone order are never printed.
+            gBusiness->Printing().dropQueued();
+        }
+    }
+    if (ok) {
+        // The tickets queued with the order go to the printers now.
+        gBusiness->SendPrintJobs();
+        mBillItems.clear();
+        RefreshItemList();
+        ShowPanel(0);
+        return true;
+    } else {
+        ShowProgress(N + 2, N + 2);
+        picProgress->hide();
+        frmAlert::ShowMe(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Fault")), 4000);
+    }
+    return false;
 }
 
 void frmOrderMenu::ShowProgress(int lValue, int lMax)

@@ -53,6 +53,8 @@ public:
     void RefreshItemList();
     void ShowTotals();
     bool SendOrder(const QString& sConfirm);
+    // SendOrder's write once confirmed: true when stored and committed.
+    bool StoreOrder();
     cBillItem CopyItem(const cBillItem& vItem) const;
     void SelectTaste(const QString& sTaste, bool bAppend);
     void ClearTaste();
