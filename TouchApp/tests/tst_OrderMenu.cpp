@@ -7,12 +7,15 @@
 #include "KeypadScript.h"
 #include "modBillView.h"
 #include "modControls.h"
+#include "cMenuImage.h"
 #include "ctlCookwayList.h"
 #include "frmCookwayAmount.h"
 #include "frmKeyboard.h"
 #include "TestDb.h"
 #include "TouchTimer.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -632,6 +635,135 @@ private Q_SLOTS:
         // The next visit drops what was left unsent.
         f().ShowMe();
         QCOMPARE(f().mBillItems.size(), 0);
+    }
+
+    void pendingList_data() { TestDb::addEngineRows(); }
+    void pendingList()
+    {
+        QFETCH(QString, engine);
+        open(engine);
+        for (int i = 0; i < 9; ++i)
+            QVERIFY(tapDish(QLatin1String(i % 2 ? "1002" : "1003")));
+        // The last page shows the new item, selected.
+        QCOMPARE(f().lblItem->text(), QStringLiteral("点菜单：共9项，第2/2页"));
+        QVERIFY(f().ctlItems->cell(1).Visible);
+        QVERIFY(!f().ctlItems->cell(2).Visible);
+        QCOMPARE(f().ctlItems->cell(1).Tag, QStringLiteral("Index_9"));
+        tool("ItemUp");
+        tool("ItemUp"); // clamped to the first page
+        QCOMPARE(f().mCurItemPage, 1);
+        tool("ItemDown");
+        // "-1" on a quantity of 1 removes the item; the page is clamped.
+        f().ctlItems->press(1);
+        tool("-1");
+        QCOMPARE(f().mBillItems.size(), 8);
+        QCOMPARE(f().lblItem->text(), QStringLiteral("点菜单：共8项，第1/1页"));
+        // A priced cooking way counts once, whatever the quantity.
+        f().ctlItems->press(1); // 麻婆豆腐 22
+        tool("GetCookwaies");
+        ModalAnswerer::enqueue([](QWidget* w) { play(static_cast<cKeypadDialog*>(w), "1O"); },
+                               QStringLiteral("frmCookwayAmount"));
+        f().ctlCookwaies->press(cellWithTag(f().ctlCookwaies, "101-05")); // 加肉 8
+        tool("+1");
+        tool("+1");
+        QCOMPARE(f().mBillItems[0]->MenuAmount(), Currency(3));
+        QCOMPARE(f().mTotal1, Currency(22 * 3 + 8 + 3 * 22 + 4 * 32));
+        const Shown s = shown();
+        QVERIFY(send());
+        checkStored(s);
+    }
+
+    void dishRules_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("rule");
+        for (const QString& e : TestDb::engines()) {
+            QTest::addRow("%s no kitchen for the area", qPrintable(e)) << e << "routing";
+            QTest::addRow("%s member price level", qPrintable(e)) << e << "level";
+            QTest::addRow("%s unit dialog", qPrintable(e)) << e << "units";
+        }
+    }
+    void dishRules()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, rule);
+        m_db.use(engine);
+        if (rule == QLatin1String("level")) {
+            // The bill's price rule: the second prices (宫保鸡丁 34).
+            open(engine);
+            QVERIFY(m_db.exec("UPDATE bi_TempBill SET DiscountID = '04' WHERE BillID = ?", {m_bill}));
+            f().ShowMe();
+            QCOMPARE(f().ctlMenus->cell(cellWithTag(f().ctlMenus, "1001")).Caption, QStringLiteral("宫保鸡丁\r￥34.00"));
+            QVERIFY(tapDish("1001"));
+            QCOMPARE(f().mBillItems[0]->MenuPrice(), Currency(34));
+        } else if (rule == QLatin1String("routing")) {
+            QVERIFY(m_db.exec("DELETE FROM dd_TypeAssign WHERE TableAreaID = 'A' AND MenuTypeID = '301'"));
+            open(engine);
+            alertNext();
+            QVERIFY(tapDish("3001"));
+            QCOMPARE(m_alerts, QStringList{QStringLiteral("【青岛啤酒】没有设置出品部门，不能点这个菜！")});
+            QCOMPARE(f().mBillItems.size(), 0);
+            QVERIFY(m_db.exec("INSERT INTO dd_TypeAssign (TableAreaID, MenuTypeID, TargetID) VALUES ('A', '301', '03')"));
+        } else {
+            open(engine);
+            gHideMenuUnits = false;
+            // 青岛啤酒 by the dozen: the second unit and 2 of them.
+            ModalAnswerer::enqueue([](QWidget* w) { play(static_cast<cKeypadDialog*>(w), "U22O"); },
+                                   QStringLiteral("frmMenuAmount"));
+            QVERIFY(tapDish("3001"));
+            QCOMPARE(f().mBillItems[0]->MenuUnitName(), QStringLiteral("打"));
+            QCOMPARE(f().mBillItems[0]->MenuAmount(), Currency(2));
+            QCOMPARE(f().mTotal1, Currency(260));
+        }
+    }
+
+    void keysAndPicture_data() { TestDb::addEngineRows(); }
+    void keysAndPicture()
+    {
+        QFETCH(QString, engine);
+        open(engine);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        QVERIFY(cMenuImage().Save(QStringLiteral("1001"), QString(), png));
+        QVERIFY(tapDish("1002"));
+        tool("GetMenuImage");
+        QCOMPARE(f().mCurPanel, 5);
+        QVERIFY(f().lblNoImage->isVisible());
+        QVERIFY(tapDish("1001"));
+        f().ctlItems->press(2);
+        tool("GetMenuImage");
+        QVERIFY(!f().lblNoImage->isVisible());
+        QVERIFY(!f().imgGet->pixmap().isNull());
+        QVERIFY(QFileInfo::exists(f().imgGet->property("Tag").toString()));
+        // Enter opens the code pad; a digit typed elsewhere lands in it.
+        QTest::keyClick(&f(), Qt::Key_Return);
+        QVERIFY(f().picMenuID->isVisible());
+        f().setFocus();
+        QTest::keyClick(&f(), Qt::Key_9);
+        QCOMPARE(f().txtMenuID->text(), QStringLiteral("9"));
+        // Esc goes back to the bill view without sending.
+        QTest::keyClick(f().txtMenuID, Qt::Key_Escape);
+        QCOMPARE(m_billShown, 1);
+        QVERIFY(f().isHidden());
+        QCOMPARE(rows("bi_TempBillItem"), 0);
+    }
+
+    void exitAfterOrder_data() { TestDb::addEngineRows(); }
+    void exitAfterOrder()
+    {
+        QFETCH(QString, engine);
+        open(engine);
+        gExitAfterOrderMenu = true;
+        QVERIFY(tapDish("1001"));
+        QVERIFY(send());
+        // The desktop's next tick returns everything; the screen stays till then.
+        QCOMPARE(m_billShown, 0);
+        QVERIFY(f().isVisible());
+        QCOMPARE(rows("bi_TempBillItem"), 1);
     }
 
     void screenshots()
