@@ -75,7 +75,7 @@ Shop& shop(const QString& engine)
           "INSERT INTO dd_PaySubject (SubjectID, SubjectName, Rate, SubjectType) VALUES ('10101', 'cash', 1, "
           "0)"})
         if (!q.exec(QString::fromLatin1(sql))) qFatal("%s", qPrintable(q.lastError().text()));
-    for (int t = 0; t < 200; ++t)
+    for (int t = 0; t < 2000; ++t)
         q.exec(
             QStringLiteral("INSERT INTO tb_Table (TableID, TableName, TableAreaID) VALUES ('T%1', 't', 'A')")
                 .arg(t));
@@ -90,7 +90,8 @@ QString openBill(Shop& s)
     const int n = s.nextSub++;
     QString billID;
     bool ok = false;
-    s.biz->TableOps().OpenTable(QStringLiteral("T%1").arg(n / 100), n % 100, 2, billID, QString(), ok);
+    // Sub-tables go up to 26 per table.
+    s.biz->TableOps().OpenTable(QStringLiteral("T%1").arg(n / 20), n % 20, 2, billID, QString(), ok);
     if (!ok) qFatal("open: %s", qPrintable(s.biz->TableOps().LastError()));
     return billID;
 }
