@@ -555,6 +555,14 @@ void frmOrderMenu::ShowMe()
     activateWindow();
 }
 
+void frmOrderMenu::hideEvent(QHideEvent* e)
+{
+    // Return, Esc and the desktop's time-out leave unsent dishes behind:
+    // they are dropped, never sent later by surprise.
+    mBillItems.clear();
+    QWidget::hideEvent(e);
+}
+
 void frmOrderMenu::HideMe()
 {
     hide();
@@ -1743,7 +1751,7 @@ void frmOrderMenu::ctlTastes_Click(int index)
     [[maybe_unused]] const int button = cur.button;
     if (index == 1) {
         ClearTaste();
-        FillTastes(mTastePage = 1);
+        FillTastes(mTastePage = 0);
         return;
     }
     const cTouchGrid::Cell c = ctlTastes->cell(index);
@@ -1963,9 +1971,11 @@ void frmOrderMenu::GetMenuImage()
         lblNoImage->setVisible(path.isEmpty());
         imgGet->setProperty("Tag", path);
         if (!path.isEmpty()) {
-            // Each picture is decoded once.
-            auto it = mPictures.find(path);
-            if (it == mPictures.end()) it = mPictures.insert(path, QPixmap(path));
+            // Each picture is decoded once (again only when its file changed).
+            const QString key = path + QLatin1Char('|') +
+                                QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+            auto it = mPictures.find(key);
+            if (it == mPictures.end()) it = mPictures.insert(key, QPixmap(path));
             imgGet->setPixmap(it->scaled(picHolder->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     } else {

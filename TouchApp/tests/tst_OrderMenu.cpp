@@ -632,9 +632,10 @@ private Q_SLOTS:
         QCOMPARE(m_billShown, 1);
         QVERIFY(f().isHidden());
         QCOMPARE(rows("bi_TempBillItem"), 0);
-        // The next visit drops what was left unsent.
-        f().ShowMe();
+        // What was left unsent is dropped.
         QCOMPARE(f().mBillItems.size(), 0);
+        f().ShowMe();
+        QCOMPARE(f().lblItem->text(), QStringLiteral("点菜单：请点菜"));
     }
 
     void pendingList_data() { TestDb::addEngineRows(); }

@@ -128,13 +128,16 @@ void tst_modMain::startUpOrder()
     QVERIFY(gBusiness);
     QVERIFY(gUserRights);
 
-    // The desktop in front; the table floor loaded before the first login, hidden.
+    // The desktop in front; the main screens loaded before the first login,
+    // in their order, hidden.
     const QList<QWidget*> forms = LoadedForms();
-    QCOMPARE(forms.size(), 2);
-    QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
+    QStringList names;
+    for (QWidget* w : forms)
+        names << w->objectName();
+    QCOMPARE(names, (QStringList{"frmBackGround", "frmTableStates", "frmOrderMenu", "frmMenus"}));
     QVERIFY(forms[0]->isVisible());
-    QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
-    QVERIFY(!forms[1]->isVisible());
+    for (int i = 1; i < forms.size(); ++i)
+        QVERIFY(!forms[i]->isVisible());
 }
 
 void tst_modMain::startsOnEitherEngine_data()

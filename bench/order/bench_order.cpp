@@ -45,6 +45,7 @@ constexpr int kDishes = 10000;
 constexpr int kPictures = 2000;
 constexpr int kSpecial = 600;
 constexpr int kTables = 400;
+// Sold-out dishes (each asks before it is ordered) only among the last thousand.
 
 struct Restaurant
 {
@@ -136,13 +137,13 @@ Restaurant& restaurant(const QString& engine)
                            "AltPrice1, AltPrice2, IsSetMenu, InputPrice, NeedSubBill, IsStop, IsDiscount, \"IsNull\", "
                            "ListIndex) VALUES (?, ?, ?, ?, '份', ?, ?, 0, 0, 0, 0, 1, 0, 1, ?, ?)"),
             {dish(i), QStringLiteral("菜品%1").arg(i), QStringLiteral("CP%1").arg(i),
-             QStringLiteral("T%1").arg(i % kTypes, 3, 10, QLatin1Char('0')), 10 + i % 90, 9 + i % 90, i % 97 == 0 ? 1 : 0,
+             QStringLiteral("T%1").arg(i % kTypes, 3, 10, QLatin1Char('0')), 10 + i % 90, 9 + i % 90, i >= 9000 && i % 97 == 0 ? 1 : 0,
              i});
     run(q, QStringLiteral("INSERT INTO mn_SpecailType (SpecailTypeID, SpecailTypeName, ListIndex) VALUES ('01', '推荐', 1)"),
         {});
     for (int i = 0; i < kSpecial; ++i)
         run(q, QStringLiteral("INSERT INTO mn_SpecailMenu (MenuID, SpecailTypeID, ListIndex) VALUES (?, '01', ?)"),
-            {dish(i * 13 % kDishes), i});
+            {dish(i * 13 % 9000), i});
     r.db.commit();
     QImage picture(320, 240, QImage::Format_RGB32);
     picture.fill(QColor(200, 120, 40));
@@ -250,7 +251,9 @@ void BM_CodeKeystroke(benchmark::State& state)
     r.form->ShowMe();
 }
 
-void BM_Send20(benchmark::State& state)
+// storeOnly: the write alone (items, tickets queued, commit, tickets handed
+// to the printers), without the screen's refresh and the bill view.
+void Send20(benchmark::State& state, bool storeOnly)
 {
     Restaurant& r = restaurant(engineOf(state));
     int shown = 0;
@@ -264,12 +267,23 @@ void BM_Send20(benchmark::State& state)
             r.form->ctlMenus->press(1 + k % 7);
         state.ResumeTiming();
         if (!r.form->StoreOrder()) state.SkipWithError("not sent");
+        if (storeOnly) continue;
         BillView::ShowBill(BillView::BillID(), QString());
         BillView::ShowMe();
         r.form->HideMe();
     }
     BillView::SetHandler({});
     benchmark::DoNotOptimize(shown);
+}
+
+void BM_Send20(benchmark::State& state)
+{
+    Send20(state, false);
+}
+
+void BM_Send20Store(benchmark::State& state)
+{
+    Send20(state, true);
 }
 
 double p95(const std::vector<double>& v)
@@ -293,9 +307,12 @@ int main(int argc, char** argv)
     QList<int> engines{0};
     if (TestDb::engines().contains(QStringLiteral("postgres"))) engines << 1;
     for (int e : engines) {
-        for (auto [name, fn] : {std::pair{"Open", BM_Open}, std::pair{"Department", BM_Department},
-                                std::pair{"PageDown", BM_Page}, std::pair{"DishTap", BM_DishTap},
-                                std::pair{"CodeKeystroke", BM_CodeKeystroke}, std::pair{"Send20", BM_Send20}})
+        using Step = void (*)(benchmark::State&);
+        const std::pair<const char*, Step> steps[] = {{"Open", BM_Open},         {"Department", BM_Department},
+                                                      {"PageDown", BM_Page},     {"DishTap", BM_DishTap},
+                                                      {"CodeKeystroke", BM_CodeKeystroke}, {"Send20", BM_Send20},
+                                                      {"Send20Store", BM_Send20Store}};
+        for (const auto& [name, fn] : steps)
             benchmark::RegisterBenchmark(name, fn)
                 ->Args({e})
                 ->Iterations(1)
