@@ -58,20 +58,68 @@ QDomElement cLanguage::child(QDomNode parent, const QString& name)
     return e;
 }
 
-QString cLanguage::Value()
+QDomElement cLanguage::KeyElement()
 {
     // A root of another name cannot take a sibling: the path then hangs on a
     // detached element and every lookup returns its default.
     QDomElement root = m_doc.firstChildElement(QStringLiteral("Language"));
     if (root.isNull()) {
         root = m_doc.createElement(QStringLiteral("Language"));
-        if (m_doc.documentElement().isNull())
-            m_doc.appendChild(root);
+        if (m_doc.documentElement().isNull()) m_doc.appendChild(root);
     }
-    QDomElement key = child(child(child(root, AppExeName), Section), Key);
+    return child(child(child(root, AppExeName), Section), Key);
+}
+
+namespace {
+
+// Letters, digits, '_', '-' and '.', beginning with a letter or '_'; no ':'
+// (the files use no namespaces).
+bool isXmlName(const QString& name)
+{
+    if (name.isEmpty() || !(name.front().isLetter() || name.front() == u'_')) return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.') return false;
+    return true;
+}
+
+// What an XML 1.0 document can hold: no control characters but tab and line
+// breaks, no lone surrogates, no U+FFFE/U+FFFF.
+bool isXmlText(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return false;
+        if (c == 0xFFFE || c == 0xFFFF) return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate()) return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QDomAttr cLanguage::AddAttribute(QDomElement element, const QString& name, const QString& text)
+{
+    if (element.isNull() || element.ownerDocument() != m_doc || !isXmlName(name) || !isXmlText(text))
+        return QDomAttr();
+    QDomAttr attr = m_doc.createAttribute(name);
+    attr.setValue(text);
+    element.setAttributeNode(attr);
+    return attr;
+}
+
+QString cLanguage::Value()
+{
+    QDomElement key = KeyElement();
     if (!key.hasAttribute(Property)) {
-        key.setAttribute(Property, Default);
-        m_missing << AppExeName + QLatin1Char('/') + Section + QLatin1Char('/') + Key + QLatin1Char('/') + Property;
+        m_missing << AppExeName + QLatin1Char('/') + Section + QLatin1Char('/') + Key + QLatin1Char('/') +
+                         Property;
+        // A refused attribute is no error of the caller's: the default stands.
+        if (AddAttribute(key, Property, Default).isNull()) return Default;
     }
     return key.attribute(Property);
 }

@@ -32,6 +32,15 @@ public:
     QString Value();
     QString getValue(const QString& key, const QString& property, const QString& def);
 
+    // The key element at the current coordinates, created with its path when
+    // missing (in memory only).
+    QDomElement KeyElement();
+    // Gives element an attribute name = text (replacing one of that name) and
+    // returns it. Refused, with a null attribute and the element untouched:
+    // no element, an element of another document, a name that is not an XML
+    // name, a text holding characters XML cannot carry.
+    QDomAttr AddAttribute(QDomElement element, const QString& name, const QString& text);
+
     // "program/section/key/property" of every text looked up since the
     // language was set that the file did not hold (its default was used).
     QStringList MissingTexts() const { return m_missing; }

@@ -34,19 +34,28 @@ int sqlErrorCode(const QSqlQuery& q)
 }
 
 // All-or-nothing for one operation without disturbing the caller's own
-// transaction: a savepoint inside an open transaction (or on SQLite, where it
-// starts one), else a transaction of its own.
+// transaction: a savepoint inside an open transaction, else a transaction of
+// its own, begun as a writer (on SQLite it then waits its turn for the write
+// lock instead of failing when another client wrote meanwhile).
 class AtomicStep
 {
 public:
     explicit AtomicStep(QSqlDatabase db) : m_db(db)
     {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SAVEPOINT qov_step")))
-            m_mode = Savepoint;
-        else if (m_db.transaction())
-            m_mode = Transaction;
+        if (SqlDialect::inTransaction(m_db)) {
+            QSqlQuery q(m_db);
+            if (q.exec(QStringLiteral("SAVEPOINT qov_step"))) {
+                m_mode = Savepoint;
+                return;
+            }
+            // A pending result of another query reads as "inside" on a
+            // server connection: a refused savepoint there means none is open.
+            m_error = q.lastError().text();
+            q.finish();
+        }
+        if (SqlDialect::beginTransaction(m_db, &m_error)) m_mode = Transaction;
     }
+    QString error() const { return m_error; }
     bool canUndo() const { return m_mode != None; }
     bool commit()
     {
@@ -72,6 +81,7 @@ private:
     };
     QSqlDatabase m_db;
     Mode m_mode = None;
+    QString m_error;
 };
 
 const QString kCounterTable = QStringLiteral("sys_NextID");
@@ -597,6 +607,9 @@ bool cRecordListBase::DBDelByKeys(const QStringList& items)
     }
     QSqlDatabase db = database();
     AtomicStep step(db);
+    if (!step.canUndo())
+        return fail("DBDelByKeys",
+                    QStringLiteral("%1: cannot begin: %2; nothing deleted").arg(m_table->name, step.error()));
     QSqlQuery q(db);
     if (!bindAndExec(
             q,

@@ -1,5 +1,6 @@
 #include "cRecordList.h"
 #include "TestDb.h"
+#include "WriterRace.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -58,6 +59,21 @@ protected:
         cRecordList::reportError(member, message, code);
         failures << QString::fromLatin1(member);
     }
+};
+
+// The list's own write units, run against another writer.
+struct RaceUnit
+{
+    const char* name;
+    bool (*run)(cThings&);
+};
+const RaceUnit kRaceUnits[] = {
+    {"delete by keys",
+     [](cThings& list) {
+         const QString sep(QChar(1));
+         return list.DBDelByKeys({QStringLiteral("1") + sep, QStringLiteral("2") + sep});
+     }},
+    {"next number, first use", [](cThings& list) { return !list.GetNextID(4).isEmpty(); }},
 };
 
 // (field, operator, value, join) of one AddCondition call
@@ -444,6 +460,22 @@ private Q_SLOTS:
         const QStringList all = got[0] + got[1];
         QCOMPARE(all.size(), 2 * perClient);
         QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 2 * perClient);
+    }
+
+    // Another client writes at the same moment: the list's write units wait
+    // their turn on the SQLite file instead of failing with "database is locked".
+    void writesWaitTheirTurnOnSqlite_data() { WriterRace::addRows(kRaceUnits); }
+    void writesWaitTheirTurnOnSqlite()
+    {
+        QFETCH(int, unit);
+        QSqlDatabase db = seeded(QStringLiteral("sqlite"));
+        const WriterRace::Result result = WriterRace::run(db, [&](QSqlDatabase& own, QString* error) {
+            cThings list(own);
+            const bool ok = kRaceUnits[unit].run(list);
+            *error = list.lastError();
+            return ok;
+        });
+        WriterRace::verifyWaitedAndWrote(result);
     }
 
     void itemList()

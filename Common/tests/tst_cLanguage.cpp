@@ -27,6 +27,9 @@ private Q_SLOTS:
     void newLanguageDiscardsMemoryTexts();
     void plainTextsAreUsedAsStored();
     void formCaptions();
+    void addAttribute_data();
+    void addAttribute();
+    void refusedPropertyNameGivesTheDefault();
 
 private:
     void writeFile(const QString& ext, const QByteArray& xml)
@@ -230,6 +233,99 @@ void tst_cLanguage::formCaptions()
     QCOMPARE(key->text(), QString("Three"));
     QCOMPARE(ok->text(), QString("确定")); // not in the file: the designed caption
     QCOMPARE(lang.Section, QString("frmLogin"));
+}
+
+void tst_cLanguage::addAttribute_data()
+{
+    QTest::addColumn<QString>("element"); // "key", "none", "foreign"
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("caption") << "key"
+                             << "Caption"
+                             << "确定" << true;
+    QTest::newRow("underscore, digits, dot, dash") << "key"
+                                                   << "_a1.b-c"
+                                                   << "x" << true;
+    QTest::newRow("Chinese name") << "key"
+                                  << "标题"
+                                  << "x" << true;
+    QTest::newRow("empty text") << "key"
+                                << "Caption"
+                                << "" << true;
+    QTest::newRow("tab and line breaks") << "key"
+                                         << "Caption"
+                                         << "a\tb\r\nc" << true;
+    QTest::newRow("no element") << "none"
+                                << "Caption"
+                                << "x" << false;
+    QTest::newRow("element of another document") << "foreign"
+                                                 << "Caption"
+                                                 << "x" << false;
+    QTest::newRow("empty name") << "key"
+                                << ""
+                                << "x" << false;
+    QTest::newRow("name begins with a digit") << "key"
+                                              << "1st"
+                                              << "x" << false;
+    QTest::newRow("name with a space") << "key"
+                                       << "Cap tion"
+                                       << "x" << false;
+    QTest::newRow("name with markup") << "key"
+                                      << "a\"/><b c=\""
+                                      << "x" << false;
+    QTest::newRow("name with a colon") << "key"
+                                       << "xml:lang"
+                                       << "x" << false;
+    QTest::newRow("control character in text") << "key"
+                                               << "Caption" << QString("a") + QChar(1) + "b" << false;
+    QTest::newRow("NUL in text") << "key"
+                                 << "Caption" << QString("a") + QChar(0) << false;
+    QTest::newRow("lone surrogate in text") << "key"
+                                            << "Caption" << QString(QChar(0xD800)) << false;
+}
+
+void tst_cLanguage::addAttribute()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, added);
+    writeFile(".gb", doc("<lblTitle Default=\"message\"/>"));
+    cLanguage lang("qovTouchApp", m_dir->path());
+    lang.setLanguage(1);
+    lang.Key = "lblTitle";
+    QDomDocument other;
+    QDomElement target;
+    if (element == "key") target = lang.KeyElement();
+    if (element == "foreign") target = other.appendChild(other.createElement("lblTitle")).toElement();
+    const QDomElement key = lang.KeyElement();
+    const int before = key.attributes().count();
+
+    const QDomAttr attr = lang.AddAttribute(target, name, text);
+    QCOMPARE(!attr.isNull(), added);
+    if (added) {
+        QCOMPARE(attr.name(), name);
+        QCOMPARE(attr.value(), text);
+        // It is in the language's own document: the next lookup reads it.
+        lang.Property = name;
+        lang.Default = "default";
+        QCOMPARE(lang.Value(), text);
+        QCOMPARE(key.attribute("Default"), QString("message"));
+        QCOMPARE(key.attributes().count(), before + 1);
+    } else {
+        QCOMPARE(key.attributes().count(), before);
+        if (element == "foreign") QVERIFY(!target.hasAttributes());
+    }
+}
+
+void tst_cLanguage::refusedPropertyNameGivesTheDefault()
+{
+    cLanguage lang("qovTouchApp", m_dir->path());
+    lang.setLanguage(1);
+    QCOMPARE(lang.getValue("Msg_X", "bad name", "built in"), QString("built in"));
+    QVERIFY(!lang.KeyElement().hasAttributes());
+    QVERIFY(lang.MissingTexts().contains("qovTouchApp/Main/Msg_X/bad name"));
 }
 
 QTEST_MAIN(tst_cLanguage)

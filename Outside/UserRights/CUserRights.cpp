@@ -223,8 +223,11 @@ bool CUserRights::SetCardNo(const QString& userID, const QString& cardNo)
 
 template <class F> bool CUserRights::inTransaction(F&& work)
 {
-    if (!m_db.transaction())
-        return fail(QStringLiteral("cannot begin a transaction: %1").arg(m_db.lastError().text()));
+    // Begun as a writer: on SQLite a unit that read first could not take the
+    // write lock afterwards when another terminal wrote meanwhile.
+    QString error;
+    if (!SqlDialect::beginTransaction(m_db, &error))
+        return fail(QStringLiteral("cannot begin a transaction: %1").arg(error));
     if (!work()) {
         m_db.rollback();
         return false;

@@ -99,6 +99,7 @@ void cKeypadDialog::buildFields(const QList<Field>& fields, const QString& capti
     lblCaption = new QLabel(caption, this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     lblCaption->setFont(keyFont(16, true));
+    lblCaption->setWordWrap(true); // a long title takes a second line
     lblCaption->setStyleSheet(QStringLiteral("color: rgb(255,255,255);"));
     lblCaption->setGeometry(20, 12, kWidth - 40, 40);
 
@@ -220,16 +221,47 @@ void cKeypadDialog::load(const QString& helpTopic)
     // 2-3. Help topic and scaling.
     SetHelpContext(this, helpTopic);
     ScaleForm(this);
+    mCaptionHeight = lblCaption ? lblCaption->height() : 0;
+    FitCaption();
     // 4. Fields locked and empty.
     for (cKeypadEdit* t : std::as_const(txtInput))
         t->clear();
     // 5. Centred, in the upper part of the screen.
-    const QSize screen = TouchScreenSize(this);
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 3);
+    PlaceOnScreen();
     // 6-7.
     ExtraLoadStep();
     LoadDialogBackground(this);
     FieldGotFocus(0);
+    mLoaded = true;
+}
+
+void cKeypadDialog::PlaceOnScreen()
+{
+    const QSize screen = TouchScreenSize(this);
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 3);
+}
+
+void cKeypadDialog::FitCaption()
+{
+    if (!lblCaption || mCaptionHeight <= 0) return;
+    const int need = qMax(mCaptionHeight, lblCaption->heightForWidth(lblCaption->width()));
+    const int delta = need - lblCaption->height();
+    if (delta == 0) return;
+    const int bottom = lblCaption->y() + lblCaption->height();
+    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : children) {
+        if (w == lblCaption || w->isWindow()) continue;
+        if (w->y() >= bottom)
+            w->move(w->x(), w->y() + delta);
+        else if (w->y() + w->height() > bottom) // a frame behind everything
+            w->resize(w->width(), w->height() + delta);
+    }
+    lblCaption->resize(lblCaption->width(), need);
+    resize(width(), height() + delta);
+    if (mLoaded) {
+        PlaceOnScreen();
+        LoadDialogBackground(this);
+    }
 }
 
 void cKeypadDialog::showEvent(QShowEvent* e)

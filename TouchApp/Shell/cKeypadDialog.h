@@ -95,6 +95,11 @@ public:
     // closed by a successful OK.
     bool showModal();
 
+    // Gives the title lblCaption the lines its text needs at its width (at
+    // least its designed height), moving what lies below it and growing the
+    // dialog. load() runs it; a member that sets the title later runs it again.
+    void FitCaption();
+
 protected:
     // formName: the form's name (language section, colours, background);
     // topic: its help topic.
@@ -129,4 +134,9 @@ protected:
     virtual void Activate();
 
     QString msFormName;
+
+private:
+    void PlaceOnScreen();
+    int mCaptionHeight = 0; // designed height of lblCaption, scaled
+    bool mLoaded = false;
 };

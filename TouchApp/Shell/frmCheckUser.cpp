@@ -62,6 +62,7 @@ void frmCheckUser::ExtraLoadStep()
 void frmCheckUser::setOperation(const QString& sCaption)
 {
     lblCaption->setText(sCaption.isEmpty() ? msCheckUser : msCheckUserLeft + sCaption + msCheckUserRight);
+    FitCaption();
 }
 
 QString frmCheckUser::ShowMe(const QString& sCaption)

@@ -99,6 +99,8 @@ void frmBooks::ShowMe()
     mCurPage = 0;
     mCurPeriod.clear();
     mCurStatus = 0;
+    // The empty board first: a failed query below keeps it, with its line.
+    ShowBooks(0);
     ShowPeriods();
     ShowButtons();
     FillStatus();

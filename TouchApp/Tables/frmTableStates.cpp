@@ -122,6 +122,8 @@ void frmTableStates::ShowMe()
     mCurPage = 0;
     mCurTableAreaID.clear();
     mCurTableState = tfAll;
+    // The empty floor first: a failed query below keeps it, with its line.
+    ShowTables(0);
     ShowAreas();
     ShowButtons();
     FillStatus();

@@ -11,15 +11,14 @@
 // a test can run two terminals on one database in one process.
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 
-#include "TouchTimer.h"
-
-#include <QPointer>
-
 #include <functional>
 #include <optional>
+
+#include "TouchTimer.h"
 
 // What the bill view shows, as the presence row records it.
 struct OnLineBill
@@ -91,9 +90,8 @@ public:
     OnLineMessages Messages;
     QString LocalAddress() const { return m_localIP; }
     bool TableReady() const { return m_tableReady; }
-    // The heartbeat timer switched off while a row is written (may be null;
-    // cleared when the desktop that owns it goes).
-    QPointer<TouchTimer> Heartbeat;
+    // The heartbeat timer switched off while a row is written (may be null).
+    QPointer<TouchTimer> Heartbeat; // cleared when its form goes
 
 private:
     bool ensureTable(const QSqlDatabase& db);

@@ -13,6 +13,9 @@
 #include "frmMergeTable.h"
 #include "frmTransferMenu.h"
 #include "frmMenuAmount.h"
+#include "frmMenuPrice.h"
+#include "frmTableStates.h"
+#include "frmBooks.h"
 #include "frmSentAmount.h"
 #include "frmServiceRate.h"
 #include "frmPersonAmount.h"
@@ -44,6 +47,21 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmMergeTable", [] { return new frmMergeTable; }, {"lblBack", "picInput"}},
         {"frmTransferMenu", [] { return new frmTransferMenu; }, {"lblBack", "picInput"}},
         {"frmMenuAmount", [] { return new frmMenuAmount; }, {"lblBack", "picInput"}},
+        {"frmMenuPrice", [] { return new frmMenuPrice; }, {"lblBack", "picInput"}},
+        {"frmTableStates",
+         [] {
+             auto* floor = new frmTableStates;
+             floor->ShowMe();
+             return floor;
+         },
+         {"lblBack", "txtPeriod"}},
+        {"frmBooks",
+         [] {
+             auto* board = new frmBooks;
+             board->ShowMe();
+             return board;
+         },
+         {"lblBack", "txtPeriod"}},
         {"frmSentAmount", [] { return new frmSentAmount; }, {"lblBack", "picInput"}},
         {"frmServiceRate", [] { return new frmServiceRate; }, {"lblBack", "picInput"}},
         {"frmPersonAmount", [] { return new frmPersonAmount; }, {"lblBack", "picInput"}},

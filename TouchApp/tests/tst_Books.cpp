@@ -163,6 +163,27 @@ private Q_SLOTS:
     }
 
     // Period and state filters keep each other and go back to page 1.
+    // No business objects and no database: an empty board with its line;
+    // the filters and pages leave it so.
+    void withoutDatabase()
+    {
+        m_form.reset();
+        delete gBusiness;
+        gBusiness = nullptr;
+        gConnection = QSqlDatabase();
+        BusinessData::setConnection(QSqlDatabase());
+        m_form = std::make_unique<frmBooks>();
+        m_form->ShowMe();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(m_form->lblInfo->text(), QString("预定：没有预定资料"));
+        QVERIFY(!m_form->ctlPeriods->cell(2).Visible);
+        for (int command : {1, 2, 3, 4, 5, 6, 1}) {
+            tap(m_form->ctlButtons, command);
+            QVERIFY(shown().isEmpty());
+        }
+        QCOMPARE(m_form->lblInfo->text(), QString("预定：没有预定资料"));
+    }
+
     void filters_data() { TestDb::addEngineRows(); }
     void filters()
     {

@@ -108,18 +108,26 @@ private Q_SLOTS:
                                    << "【操作授权：退菜】请刷卡：";
         QTest::newRow("none") << ""
                               << "【操作授权】请刷卡：";
+        // Wraps: the dialog grows under it.
+        QTest::newRow("long operation") << "取消已经送往厨房并已开始制作的菜品"
+                                        << "【操作授权：取消已经送往厨房并已开始制作的菜品】请刷卡：";
     }
     void title()
     {
         QFETCH(QString, caption);
         QFETCH(QString, title);
         QString seen;
+        bool fits = false;
         ModalAnswerer::enqueue([&](QWidget* dlg) {
-            seen = dlg->findChild<QLabel*>("lblCaption")->text();
+            auto* label = dlg->findChild<QLabel*>("lblCaption");
+            seen = label->text();
+            fits = label->heightForWidth(label->width()) <= label->height() &&
+                   static_cast<frmCheckUser*>(dlg)->lblInput[0]->y() >= label->y() + label->height();
             type(dlg, "{Esc}");
         });
         QCOMPARE(frmCheckUser::ShowMe(caption), QString());
         QCOMPARE(seen, title);
+        QVERIFY(fits);
     }
 
     // The dialog alone: who authenticates, and what a failed try shows.

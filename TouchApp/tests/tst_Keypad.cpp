@@ -50,6 +50,25 @@ protected:
         closeOK();
     }
 };
+// A member whose title is given, at load or afterwards (as the supervisor
+// dialog names the operation it authorises).
+class TitledDialog : public cKeypadDialog
+{
+public:
+    // Each its own form name: the first default of a text is kept for the run.
+    explicit TitledDialog(const QString& title)
+        : cKeypadDialog("frmTestTitled" + QString::number(++count), nullptr)
+    {
+        buildFields({{"单价:", 8, false}, {"会员价:", 8, false}}, title, "");
+        load("030505_CancelMenu");
+    }
+    void retitle(const QString& title)
+    {
+        lblCaption->setText(title);
+        FitCaption();
+    }
+    static inline int count = 0;
+};
 } // namespace
 
 // The keypad dialogs' editing, keys and buttons.
@@ -276,6 +295,55 @@ private Q_SLOTS:
         AmountDialog design;
         QCOMPARE(small.width(), qRound(design.width() * 800.0 / 1024));
         QCOMPARE(small.cmdOK->width(), qRound(design.cmdOK->width() * 800.0 / 1024));
+    }
+
+    // A long title wraps and the dialog grows under it; nothing is covered
+    // or cut, and the dialog stays centred.
+    void titleTakesTheLinesItNeeds_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("later"); // set after loading when not empty
+        QTest::addColumn<bool>("grows");
+        const QString shortTitle = "输入价格";
+        const QString twoLines = "【修改菜品价格】请输入菜品的非会员价及会员价：";
+        const QString threeLines = twoLines + twoLines.left(20);
+        for (const QSize& s : {QSize(1024, 768), QSize(800, 600)}) {
+            const QByteArray tag = QByteArray::number(s.width()) + ": ";
+            QTest::newRow(tag + "one line") << s << shortTitle << QString() << false;
+            QTest::newRow(tag + "two lines") << s << twoLines << QString() << true;
+            QTest::newRow(tag + "three lines") << s << threeLines << QString() << true;
+            QTest::newRow(tag + "long title set later") << s << shortTitle << twoLines << true;
+            QTest::newRow(tag + "short title set later") << s << threeLines << shortTitle << false;
+        }
+    }
+    void titleTakesTheLinesItNeeds()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, first);
+        QFETCH(QString, later);
+        QFETCH(bool, grows);
+        SetTouchScreenSize(screen);
+        TitledDialog plain("");
+        TitledDialog dlg(first);
+        if (!later.isEmpty()) dlg.retitle(later);
+        SetTouchScreenSize(QSize(1024, 768));
+
+        QLabel* title = dlg.lblCaption;
+        QVERIFY(title->heightForWidth(title->width()) <= title->height());
+        QCOMPARE(dlg.height() > plain.height(), grows);
+        QCOMPARE(dlg.height() - title->height(), plain.height() - plain.lblCaption->height());
+        const int below = title->y() + title->height();
+        for (QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w == title || w->isWindow()) continue;
+            const bool background = w->objectName() == "lblBack";
+            QVERIFY2(background || w->y() >= below, qPrintable(w->objectName()));
+            QVERIFY2(w->y() + w->height() <= dlg.height(), qPrintable(w->objectName()));
+        }
+        // The keypad keeps its place under the fields.
+        QCOMPARE(dlg.height() - dlg.cmdCancel->y(), plain.height() - plain.cmdCancel->y());
+        QCOMPARE(dlg.x(), (screen.width() - dlg.width()) / 2);
+        QCOMPARE(dlg.y(), (screen.height() - dlg.height()) / 3);
     }
 };
 

@@ -260,6 +260,15 @@ private Q_SLOTS:
         heartbeat.setEnabled(false);
         QVERIFY(!a->online->UpdateOnLine());
         QVERIFY(heartbeat.Enabled());
+
+        // The desktop that owned the timer is gone: the row is still written.
+        auto* owner = new QObject;
+        a->online->Heartbeat = new TouchTimer(owner);
+        delete owner;
+        a->db = db;
+        a->online->CurrentBill = [] { return OnLineBill{}; };
+        QVERIFY(a->online->UpdateOnLine());
+        QVERIFY(!a->online->Heartbeat);
     }
 
     // The real confirmation box: OK goes in, Cancel and its 6 s stay out.

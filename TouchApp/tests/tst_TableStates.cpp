@@ -551,6 +551,39 @@ private Q_SLOTS:
         m_clock.set(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0)));
     }
 
+    // No business objects and no database (a failed start, a lost server):
+    // the floor shows itself empty and every command and the refresh leave
+    // it so.
+    void withoutDatabase()
+    {
+        m_form.reset();
+        delete gBusiness;
+        gBusiness = nullptr;
+        delete gUserRights;
+        gUserRights = nullptr;
+        gConnection = QSqlDatabase();
+        BusinessData::setConnection(QSqlDatabase());
+        m_calls.clear();
+        SetTouchScreenSize(QSize(1024, 768));
+        m_form = std::make_unique<frmTableStates>();
+        m_form->ShowMe();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QString empty = "【所有】没有台资料 ";
+        QCOMPARE(m_form->lblInfo->text(), empty);
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(m_form->txtPeriod->text(), QString());
+        for (int command : {1, 2, 4, 5, 6, 3, 1}) { // "all" last
+            tap(m_form->ctlButtons, command);
+            QVERIFY(shown().isEmpty());
+        }
+        QCOMPARE(m_form->lblInfo->text(), empty);
+        tap(m_form->ctlAreas, 1);
+        TouchTimer::advance(10000);
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(m_form->lblInfo->text(), empty);
+        QVERIFY(m_calls.isEmpty());
+    }
+
     void screenshot_data()
     {
         QTest::addColumn<QSize>("screen");

@@ -4,9 +4,28 @@
 #include "CWorkStation.h"
 #include "DemoDb.h"
 #include "TestDb.h"
+#include "WriterRace.h"
 
 #include <QSqlQuery>
 #include <QTest>
+
+// The write units of the rights store, run against another writer.
+struct RaceUnit
+{
+    const char* name;
+    bool (*run)(CUserRights&);
+};
+const RaceUnit kRaceUnits[] = {
+    {"save a user",
+     [](CUserRights& r) {
+         return r.SaveUser({"5001", "孙厨师", "9000005", false}, "", {7, 11});
+     }},
+    {"discount rights",
+     [](CUserRights& r) {
+         return r.SetDiscountRights("2001", {{"01", Currency::fromString("0.9")}});
+     }},
+    {"free-dish rights", [](CUserRights& r) { return r.SetSentRights("2001", {"3001"}); }},
+};
 
 // Logins, cards and rights on the demo restaurant's users:
 // admin/6385, 1001/1111 (card 9000001), 2001/2222 (9000002, waiter),
@@ -298,6 +317,26 @@ private Q_SLOTS:
         QVERIFY(!r.SetSentRights("9999", {"3001"}));
         QVERIFY(r.SetSentRights("2001", {}));
         QVERIFY(!r.HasSentRight("2001", "3002"));
+    }
+
+    // Another terminal writes at the same moment: each write unit waits its
+    // turn on the SQLite file instead of failing with "database is locked".
+    void writesWaitTheirTurnOnSqlite_data() { WriterRace::addRows(kRaceUnits); }
+    void writesWaitTheirTurnOnSqlite()
+    {
+        QFETCH(int, unit);
+        QSqlDatabase d = DemoDb::open("sqlite", "rights_race");
+        const WriterRace::Result result = WriterRace::run(d, [&](QSqlDatabase& own, QString* error) {
+            CUserRights r;
+            if (!r.Init(own)) {
+                *error = r.lastError();
+                return false;
+            }
+            const bool ok = kRaceUnits[unit].run(r);
+            *error = r.lastError();
+            return ok;
+        });
+        WriterRace::verifyWaitedAndWrote(result);
     }
 
     void initNeedsOpenConnection()
