@@ -14,6 +14,7 @@
 #include "frmSetting.h"
 #include "frmBillInfo.h"
 #include "frmMenus.h"
+#include "frmOrderMenu.h"
 #include "frmTableStates.h"
 #include "LocalAddress.h"
 #include "modConfig.h"
@@ -148,6 +149,7 @@ MainHooks defaultHooks()
     h.PreloadScreens = [] {
         frmTableStates::Instance();
         frmBillInfo::Instance();
+        frmOrderMenu::Instance();
         frmMenus::Instance();
     };
     h.SetSystemClock = setSystemClock;

@@ -31,6 +31,7 @@
 #include "frmMenuImage.h"
 #include "frmMenuName.h"
 #include "frmMenus.h"
+#include "frmOrderMenu.h"
 #include "ctlCookwayList.h"
 #include "modControls.h"
 #include "modPublic.h"
@@ -83,6 +84,9 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmMenuName", [] { return new frmMenuName; }, {"lblBack", "picInput"}},
         {"frmMenuImage", [] { return new frmMenuImage; }, {"picHolder", "imgGet"}},
         {"frmMenus", [] { return new frmMenus; }, {"picBackGround", "lblBack", "txtUser", "txtWorkStation", "txtPeriod"}},
+        {"frmOrderMenu", [] { return new frmOrderMenu; },
+         {"picBackGround", "txtUser", "txtWorkStation", "txtPeriod", "lblInfo", "lblItem", "lblMenu", "imgGet",
+          "txtDate", "txtTime", "picMenuID", "txtMenuID", "picProgress"}},
         {"ctlCookwayList",
          [] {
              auto* c = new ctlCookwayList;

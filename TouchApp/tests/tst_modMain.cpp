@@ -129,14 +129,13 @@ void tst_modMain::startUpOrder()
     QVERIFY(gUserRights);
 
     // The desktop in front; the main screens loaded before the first login,
-    // hidden: the table floor, the bill view, and the sold-out screen last.
+    // in their order, hidden.
     const QList<QWidget*> forms = LoadedForms();
-    QVERIFY(forms.size() >= 4);
-    QCOMPARE(forms[0]->objectName(), QString("frmBackGround"));
+    QStringList names;
+    for (QWidget* w : forms)
+        names << w->objectName();
+    QCOMPARE(names, (QStringList{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmMenus"}));
     QVERIFY(forms[0]->isVisible());
-    QCOMPARE(forms[1]->objectName(), QString("frmTableStates"));
-    QCOMPARE(forms[2]->objectName(), QString("frmBillInfo"));
-    QCOMPARE(forms.last()->objectName(), QString("frmMenus"));
     for (int i = 1; i < forms.size(); ++i)
         QVERIFY2(!forms[i]->isVisible(), qPrintable(forms[i]->objectName()));
     QVERIFY(gBillInfoLoaded);

@@ -1,0 +1,328 @@
+// The ordering screen on a large menu: 10,000 dishes in 40 departments and
+// 300 dish types, pictures for 2,000 of them, a special group of 600. Each
+// step is timed until the screen is painted: opening the screen for a
+// table, switching department, paging the dish grid, a dish tap until the
+// pending list shows it, a keystroke on the code pad, and a send of 20
+// dishes until the bill view is asked to show the bill. Median and 95th
+// percentile are reported.
+// Run: QT_QPA_PLATFORM=offscreen bench_order (SQLite; PostgreSQL too when
+// QOV_TEST_PG_HOST is set), from a Release build with -DQOV_BUILD_BENCH=ON.
+
+#include "AppPath.h"
+#include "CBusiness.h"
+#include "CDictSystem.h"
+#include "cMenuImage.h"
+#include "cTouchGrid.h"
+#include "CUserRights.h"
+#include "frmOrderMenu.h"
+#include "modBillView.h"
+#include "modControls.h"
+#include "modPublic.h"
+#include "Schema.h"
+#include "SqlDialect.h"
+#include "TestDb.h"
+#include "TouchTimer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kDepartments = 40;
+constexpr int kTypes = 300;
+constexpr int kDishes = 10000;
+constexpr int kPictures = 2000;
+constexpr int kSpecial = 600;
+constexpr int kTables = 400;
+// Sold-out dishes (each asks before it is ordered) only among the last thousand.
+
+struct Restaurant
+{
+    QSqlDatabase db;
+    std::unique_ptr<frmOrderMenu> form;
+    int nextTable = 0;
+};
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void run(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    q.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec()) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+QString dish(int i)
+{
+    return QString::number(10000 + i);
+}
+
+// A new bill on a free table, in view of the bill view.
+QString openBill(Restaurant& r)
+{
+    QString id;
+    bool ok = false;
+    gBusiness->TableOps().OpenTable(QStringLiteral("T%1").arg(r.nextTable++ % kTables, 3, 10, QLatin1Char('0')), 0,
+                                    2, id, QString(), ok);
+    if (!ok) qFatal("open table: %s", qPrintable(gBusiness->TableOps().LastError()));
+    BillView::ShowBill(id, QString());
+    return id;
+}
+
+Restaurant& restaurant(const QString& engine)
+{
+    static std::map<QString, Restaurant> shops;
+    Restaurant& r = shops[engine];
+    if (r.db.isValid()) {
+        gConnection = r.db;
+        gBusiness->Init(r.db);
+        CDictSystem::setConnection(r.db);
+        return r;
+    }
+    r.db = TestDb::open(engine, QStringLiteral("bench_order"));
+    QString error;
+    if (!SqlDialect::prepareConnection(r.db, &error) || !Schema::Ensure(r.db, &error))
+        qFatal("database: %s", qPrintable(error));
+    gConnection = r.db;
+    CDictSystem::setConnection(r.db);
+    QSqlQuery q(r.db);
+    r.db.transaction();
+    run(q, QStringLiteral("INSERT INTO sys_User (UserID, UserName) VALUES ('1001', 'bench')"), {});
+    run(q, QStringLiteral("INSERT INTO tb_TableArea (TableAreaID, TableAreaName, ListIndex, ServiceRate) "
+                          "VALUES ('A', '大厅', 1, 0)"),
+        {});
+    for (int t = 0; t < kTables; ++t)
+        run(q,
+            QStringLiteral("INSERT INTO tb_Table (TableID, TableName, TableAreaID, TableState, IsChecked, ServiceRate, "
+                           "IsStop) VALUES (?, ?, 'A', 0, 0, 0, 0)"),
+            {QStringLiteral("T%1").arg(t, 3, 10, QLatin1Char('0')), QStringLiteral("桌%1").arg(t)});
+    run(q, QStringLiteral("INSERT INTO prn_Printer (PrinterID, PrinterName, DriverType, Address, CharsPerLine, Encoding, "
+                          "BackupPrinterID, IsStop, Remark, ListIndex) VALUES ('K1', 'kitchen', 0, ?, 32, 'GB18030', '', 0, "
+                          "'', 1)"),
+        {folder().path() + QStringLiteral("/kitchen.prn")});
+    run(q, QStringLiteral("INSERT INTO dd_AssignTarget (TargetID, TargetName, PrinterID, Remark) VALUES ('01', '中厨', "
+                          "'K1', '')"),
+        {});
+    for (int d = 0; d < kDepartments; ++d)
+        run(q, QStringLiteral("INSERT INTO mn_Department (DepartID, DepartName, ListIndex) VALUES (?, ?, ?)"),
+            {QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0')), QStringLiteral("部门%1").arg(d), d});
+    for (int t = 0; t < kTypes; ++t) {
+        const QString type = QStringLiteral("T%1").arg(t, 3, 10, QLatin1Char('0'));
+        run(q, QStringLiteral("INSERT INTO mn_MenuType (MenuTypeID, MenuTypeName, DepartID, ListIndex) VALUES (?, ?, ?, ?)"),
+            {type, QStringLiteral("菜类%1").arg(t), QStringLiteral("D%1").arg(t % kDepartments, 2, 10, QLatin1Char('0')), t});
+        run(q, QStringLiteral("INSERT INTO dd_TypeAssign (TableAreaID, MenuTypeID, TargetID) VALUES ('A', ?, '01')"), {type});
+        run(q, QStringLiteral("INSERT INTO dd_Cookway (CookwaySetID, CookwayID, CookwayName, CookwayPrice, NeedAmount, "
+                              "ListIndex) VALUES (?, '01', '少辣', 0, 0, 1)"),
+            {type});
+    }
+    for (int i = 0; i < kDishes; ++i)
+        run(q,
+            QStringLiteral("INSERT INTO mn_Menu (MenuID, MenuName, SpellCode, MenuTypeID, MenuUnit, MenuPrice1, MenuPrice2, "
+                           "AltPrice1, AltPrice2, IsSetMenu, InputPrice, NeedSubBill, IsStop, IsDiscount, \"IsNull\", "
+                           "ListIndex) VALUES (?, ?, ?, ?, '份', ?, ?, 0, 0, 0, 0, 1, 0, 1, ?, ?)"),
+            {dish(i), QStringLiteral("菜品%1").arg(i), QStringLiteral("CP%1").arg(i),
+             QStringLiteral("T%1").arg(i % kTypes, 3, 10, QLatin1Char('0')), 10 + i % 90, 9 + i % 90, i >= 9000 && i % 97 == 0 ? 1 : 0,
+             i});
+    run(q, QStringLiteral("INSERT INTO mn_SpecailType (SpecailTypeID, SpecailTypeName, ListIndex) VALUES ('01', '推荐', 1)"),
+        {});
+    for (int i = 0; i < kSpecial; ++i)
+        run(q, QStringLiteral("INSERT INTO mn_SpecailMenu (MenuID, SpecailTypeID, ListIndex) VALUES (?, '01', ?)"),
+            {dish(i * 13 % 9000), i});
+    r.db.commit();
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    r.db.transaction();
+    for (int i = 0; i < kPictures; ++i)
+        if (!cMenuImage().Save(dish(i * 5), QString(), png)) qFatal("picture");
+    r.db.commit();
+
+    if (!gBusiness) gBusiness = new CBusiness;
+    gBusiness->Init(r.db);
+    if (!gUserRights) gUserRights = new CUserRights;
+    gUserRights->Init(r.db);
+    gUserID = QStringLiteral("1001");
+    gBusiness->setUserID(gUserID);
+    gBusiness->BillOps().setUserID(gUserID);
+    gBusiness->BillItemOps().setUserID(gUserID);
+    gBusiness->TableOps().setUserID(gUserID);
+    gHideMenuUnits = true;
+    gCurrencySign = QStringLiteral("￥");
+    r.form = std::make_unique<frmOrderMenu>();
+    openBill(r);
+    r.form->ShowMe();
+    return r;
+}
+
+QString engineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+}
+
+// The screen as the waiter sees it after the step.
+void paint(frmOrderMenu& f)
+{
+    static QImage screen(1024, 768, QImage::Format_RGB32);
+    f.render(&screen);
+}
+
+void BM_Open(benchmark::State& state)
+{
+    Restaurant& r = restaurant(engineOf(state));
+    for (auto _ : state) {
+        r.form->ShowMe();
+        paint(*r.form);
+    }
+}
+
+void BM_Department(benchmark::State& state)
+{
+    Restaurant& r = restaurant(engineOf(state));
+    int d = 0;
+    for (auto _ : state) {
+        r.form->ctlDepts->press(2 + d++ % 10);
+        paint(*r.form);
+    }
+    r.form->ShowMe();
+}
+
+void BM_Page(benchmark::State& state)
+{
+    Restaurant& r = restaurant(engineOf(state));
+    r.form->ShowMe(); // the special group of 600: 15 pages
+    for (auto _ : state) {
+        r.form->DoCommand(QStringLiteral("PageDown"));
+        paint(*r.form);
+        state.PauseTiming();
+        if (r.form->mMenuPage * 42 >= r.form->mMenus.size()) r.form->ShowMenus(1);
+        state.ResumeTiming();
+    }
+}
+
+void BM_DishTap(benchmark::State& state)
+{
+    Restaurant& r = restaurant(engineOf(state));
+    r.form->ShowMe();
+    int i = 0;
+    for (auto _ : state) {
+        r.form->ctlMenus->press(1 + i++ % 30);
+        paint(*r.form);
+        state.PauseTiming();
+        if (r.form->mBillItems.size() >= 40) {
+            r.form->mBillItems.clear();
+            r.form->RefreshItemList();
+            r.form->ShowPanel(0);
+        }
+        state.ResumeTiming();
+    }
+    r.form->ShowMe();
+}
+
+void BM_CodeKeystroke(benchmark::State& state)
+{
+    Restaurant& r = restaurant(engineOf(state));
+    r.form->ShowMe();
+    r.form->DoCommand(QStringLiteral("MenuID"));
+    int i = 0;
+    for (auto _ : state) {
+        // Three digits: the dishes whose code begins with them.
+        r.form->txtMenuID->setText(QString::number(100 + i++ % 100));
+        paint(*r.form);
+    }
+    r.form->ShowMe();
+}
+
+// storeOnly: the write alone (items, tickets queued, commit, tickets handed
+// to the printers), without the screen's refresh and the bill view.
+void Send20(benchmark::State& state, bool storeOnly)
+{
+    Restaurant& r = restaurant(engineOf(state));
+    int shown = 0;
+    BillView::SetHandler({[&](const QString&, const QString&) { ++shown; }, [&] { paint(*r.form); }});
+    for (auto _ : state) {
+        state.PauseTiming();
+        openBill(r);
+        r.form->ShowMe();
+        r.form->ctlDepts->press(2);
+        for (int k = 0; k < 20; ++k)
+            r.form->ctlMenus->press(1 + k % 7);
+        state.ResumeTiming();
+        if (!r.form->StoreOrder()) state.SkipWithError("not sent");
+        if (storeOnly) continue;
+        BillView::ShowBill(BillView::BillID(), QString());
+        BillView::ShowMe();
+        r.form->HideMe();
+    }
+    BillView::SetHandler({});
+    benchmark::DoNotOptimize(shown);
+}
+
+void BM_Send20(benchmark::State& state)
+{
+    Send20(state, false);
+}
+
+void BM_Send20Store(benchmark::State& state)
+{
+    Send20(state, true);
+}
+
+double p95(const std::vector<double>& v)
+{
+    std::vector<double> s(v);
+    std::sort(s.begin(), s.end());
+    return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(std::ceil(0.95 * s.size())) - 1)];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    SetAppPath(folder().path());
+    SetTouchScreenSize(QSize(1024, 768));
+    TouchTimer::useManualTime(true);
+    QList<int> engines{0};
+    if (TestDb::engines().contains(QStringLiteral("postgres"))) engines << 1;
+    for (int e : engines) {
+        using Step = void (*)(benchmark::State&);
+        const std::pair<const char*, Step> steps[] = {{"Open", BM_Open},         {"Department", BM_Department},
+                                                      {"PageDown", BM_Page},     {"DishTap", BM_DishTap},
+                                                      {"CodeKeystroke", BM_CodeKeystroke}, {"Send20", BM_Send20},
+                                                      {"Send20Store", BM_Send20Store}};
+        for (const auto& [name, fn] : steps)
+            benchmark::RegisterBenchmark(name, fn)
+                ->Args({e})
+                ->Iterations(1)
+                ->Repetitions(40)
+                ->ComputeStatistics("p95", p95)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
