@@ -3,18 +3,14 @@
 #include "frmCheckOut.h"
 #include "frmDoDiscount.h"
 #include "frmMemberCheck.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcBillSeams, "qov.bill")
+#include "frmOrderMenu.h"
 
 namespace {
 
 BillViewSeams defaults()
 {
     BillViewSeams s;
-    // Replaced by frmOrderMenu::ShowMe when the ordering screen lands.
-    s.OrderMenu = [] { qCInfo(lcBillSeams) << "ordering screen not built"; };
+    s.OrderMenu = [] { frmOrderMenu::Instance()->ShowMe(); };
     s.CheckOut = [](const QString& billID) { return frmCheckOut::ShowMe(billID); };
     s.DoDiscount = [] { frmDoDiscount::ShowMe(); };
     s.MemberCheck = [] { frmMemberCheck::ShowMe(); };

@@ -1,9 +1,8 @@
 #pragma once
 
-// Where the bill view hands over to screens built elsewhere: the ordering
-// screen, the checkout, the discount and the member dialogs. Each is one
-// small function whose body is replaced when that screen lands; tests put in
-// their own through BillSeams() to see that a command reached it.
+// Where the bill view hands over to the ordering screen, the checkout, the
+// discount and the member dialogs. Tests put in their own through
+// BillSeams() to see that a command reached them.
 
 #include <QString>
 
