@@ -693,6 +693,7 @@ private Q_SLOTS:
             // The bill's price rule: the second prices (宫保鸡丁 34).
             open(engine);
             QVERIFY(m_db.exec("UPDATE bi_TempBill SET DiscountID = '04' WHERE BillID = ?", {m_bill}));
+            BillView::ShowBill(m_bill, QString()); // the bill view reloads it, as after a discount
             f().ShowMe();
             QCOMPARE(f().ctlMenus->cell(cellWithTag(f().ctlMenus, "1001")).Caption, QStringLiteral("宫保鸡丁\r￥34.00"));
             QVERIFY(tapDish("1001"));
