@@ -96,6 +96,12 @@ cMenuCodePad::cMenuCodePad(QWidget* parent) : QWidget(parent)
     connect(btnCls, &QPushButton::clicked, this, &cMenuCodePad::btnCls_Click);
     btnHide = button("btnHide", QStringLiteral("隐藏"), twips(3330, 2790, 1035, 915), 15, true);
     connect(btnHide, &QPushButton::clicked, this, &cMenuCodePad::btnHide_Click);
+
+    QList<QWidget*> controls{lblMenuID, txtMenuID, btnBackSpace, btnCls, btnHide};
+    for (QPushButton* b : std::as_const(btnNum))
+        controls << b;
+    for (QWidget* w : std::as_const(controls))
+        m_designed << Designed{w, w->geometry(), w->font()};
 }
 
 void cMenuCodePad::LoadLanguage(cLanguage& lang)
@@ -109,21 +115,17 @@ void cMenuCodePad::ResizeButtons()
     const double fx = double(width()) / Twips::ToPixels(kDesignWidth);
     const double fy = double(height()) / Twips::ToPixels(kDesignHeight);
     const double f = std::min(fx, fy);
-    if (fx == 1.0 && fy == 1.0) return;
-    QList<QWidget*> controls{lblMenuID, txtMenuID, btnBackSpace, btnCls, btnHide};
-    for (QPushButton* b : std::as_const(btnNum))
-        controls << b;
-    for (QWidget* w : std::as_const(controls)) {
-        const QRect g = w->geometry();
-        w->setGeometry(int(g.left() * fx), int(g.top() * fy), int(g.width() * fx), int(g.height() * fy));
-        QFont font = w->font();
+    for (const Designed& d : std::as_const(m_designed)) {
+        const QRect g = d.geometry;
+        d.control->setGeometry(int(g.left() * fx), int(g.top() * fy), int(g.width() * fx), int(g.height() * fy));
+        QFont font = d.font;
         if (font.pointSizeF() * f < 8) {
             font.setPointSizeF(8);
             font.setBold(false);
         } else {
             font.setPointSizeF(font.pointSizeF() * f);
         }
-        w->setFont(font);
+        d.control->setFont(font);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -46,8 +49,9 @@ public:
     QPushButton* btnCls = nullptr;
     QPushButton* btnHide = nullptr;
 
-    // Fits the contents to the size the layout gave the pad (run once, on the
-    // designed geometry); fonts by the smaller factor, never below 8 points.
+    // Fits the contents to the size the layout gave the pad, from their designed
+    // geometry (so a second layout pass does not scale twice); fonts by the
+    // smaller factor, never below 8 points.
     void ResizeButtons();
     // The captions of btnBackSpace, btnCls and btnHide from the host form's section.
     void LoadLanguage(cLanguage& lang);
@@ -62,6 +66,13 @@ public:
     void OrderTypedCode();
 
 private:
+    struct Designed
+    {
+        QWidget* control;
+        QRect geometry;
+        QFont font;
+    };
+    QList<Designed> m_designed;
     // Shows the typed dish alone and presses it; false when nothing was pressed.
     bool OrderDish(const QString& code);
     // The dish of the code in the box was ordered as it was typed: Enter

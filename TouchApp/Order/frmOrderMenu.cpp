@@ -23,6 +23,7 @@
 #include "cLanguage.h"
 #include "Clock.h"
 #include "cBillKeypad.h"
+#include "cMenuCodePad.h"
 #include "cTouchGrid.h"
 #include "ctlCookwayList.h"
 #include "frmAlert.h"
@@ -147,7 +148,6 @@ frmOrderMenu::frmOrderMenu(QWidget* parent) : QWidget(parent)
     picHolder = panel("picHolder");
     picStatus = panel("picStatus");
     picProgress = panel("picProgress");
-    picMenuID = panel("picMenuID", picMenu);
 
     ctlDepts = new cTouchGrid(QStringLiteral("ctlDepts"), 1, 11, picDepartType);
     ctlTypes = new cTouchGrid(QStringLiteral("ctlTypes"), 1, 11, picMenuType);
@@ -203,46 +203,24 @@ frmOrderMenu::frmOrderMenu(QWidget* parent) : QWidget(parent)
     ProgressBar1->setRange(0, 100);
 
     // The menu-code pad over the lower left of the dish grid.
-    txtMenuID = new QLineEdit(picMenuID);
-    txtMenuID->setObjectName(QStringLiteral("txtMenuID"));
-    QFont codeFont = txtMenuID->font();
-    codeFont.setPointSize(20);
-    codeFont.setBold(true);
-    txtMenuID->setFont(codeFont);
-    for (int i = 0; i <= 9; ++i) {
-        auto* b = new QPushButton(QString::number(i), picMenuID);
-        b->setObjectName(QStringLiteral("btnNum"));
-        SetControlIndex(b, i);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            txtMenuID->setFocus();
-            txtMenuID->insert(b->text());
-        });
-        btnNum << b;
-    }
-    btnBackSpace = new QPushButton(QStringLiteral("<"), picMenuID);
-    btnBackSpace->setObjectName(QStringLiteral("btnBackSpace"));
-    btnCls = new QPushButton(QStringLiteral("清空"), picMenuID);
-    btnCls->setObjectName(QStringLiteral("btnCls"));
-    btnHide = new QPushButton(QStringLiteral("隐藏"), picMenuID);
-    btnHide->setObjectName(QStringLiteral("btnHide"));
-    for (QPushButton* b : {btnBackSpace, btnCls, btnHide})
-        b->setFocusPolicy(Qt::NoFocus);
-    connect(btnBackSpace, &QPushButton::clicked, this, [this] {
-        txtMenuID->setFocus();
-        txtMenuID->backspace();
-    });
-    connect(btnCls, &QPushButton::clicked, this, [this] {
-        txtMenuID->setFocus();
-        txtMenuID->clear();
-    });
-    connect(btnHide, &QPushButton::clicked, this, [this] {
+    picMenuID = new cMenuCodePad(picMenu);
+    picMenuID->host.ShowList = [this](std::shared_ptr<cMenus> list) {
+        QList<std::shared_ptr<cMenu>> menus;
+        for (const auto& m : *list)
+            menus << m;
+        SetMenuList(std::move(menus));
+    };
+    picMenuID->host.PressFirstDish = [this] {
+        if (!ctlMenus->cell(1).Visible) return false;
+        ctlMenus_Click(1);
+        return true;
+    };
+    picMenuID->host.Hide = [this] {
         picMenuID->hide();
         ShowMenus(mMenuPage);
-    });
-    connect(txtMenuID, &QLineEdit::textChanged, this, &frmOrderMenu::txtMenuID_Change);
-    // The form sees the code box's Enter and Esc first.
-    txtMenuID->installEventFilter(this);
+    };
+    // Esc in the code box leaves the screen as anywhere else on it.
+    picMenuID->txtMenuID->installEventFilter(this);
     picMenuID->hide();
 
     connect(ctlDepts, &cTouchGrid::cellClicked, this, &frmOrderMenu::ctlDepts_Click);
@@ -379,8 +357,9 @@ void frmOrderMenu::LoadLanguage()
         mTexts.insert(QLatin1String(key) + QLatin1Char('/') + QLatin1String(property),
                       lang.getValue(QLatin1String(key), QLatin1String(property), def));
     for (QWidget* w : std::initializer_list<QWidget*>{lblNoImage, lblDepartType, lblMenuType, lblProgress, lblUser,
-                                                       lblPeriod, lblWorkStation, btnBackSpace, btnCls, btnHide})
+                                                       lblPeriod, lblWorkStation})
         SetCaption(lang, w);
+    picMenuID->LoadLanguage(lang);
 }
 
 void frmOrderMenu::ResizeControls()
@@ -451,26 +430,7 @@ void frmOrderMenu::ResizeControls()
     const QRect c19 = ctlMenus->cellRect(19), c22 = ctlMenus->cellRect(22), c37 = ctlMenus->cellRect(37);
     picMenuID->setGeometry(c19.left(), ctlMenus->y() + c19.top() - 2, c22.left() - c19.left(),
                            c37.bottom() - c19.top() + 4);
-    {
-        // The pad's designed geometry (4470 x 3795 twips) scaled to its place.
-        const double fx = picMenuID->width() * Twips::PerPixel / 4470.0;
-        const double fy = picMenuID->height() * Twips::PerPixel / 3795.0;
-        auto padPlace = [&](QWidget* w, double l, double t, double wd, double ht, double size, bool bold) {
-            w->setGeometry(px(l * fx), px(t * fy), px(wd * fx), px(ht * fy));
-            QFont f = w->font();
-            const double s = size * std::min(fx, fy);
-            f.setPointSizeF(std::max(8.0, s));
-            f.setBold(bold && s >= 8);
-            w->setFont(f);
-        };
-        padPlace(txtMenuID, 225, 180, 2895, 600, 21.75, true);
-        padPlace(btnBackSpace, 3330, 90, 1035, 735, 14.25, false);
-        for (int i = 1; i <= 9; ++i)
-            padPlace(btnNum[i], 90 + ((i - 1) % 3) * 1080, 900 + ((i - 1) / 3) * 945, 1035, 915, 15.75, true);
-        padPlace(btnNum[0], 3330, 900, 1035, 915, 15.75, true);
-        padPlace(btnCls, 3330, 1845, 1035, 915, 15, true);
-        padPlace(btnHide, 3330, 2790, 1035, 915, 15, true);
-    }
+    picMenuID->ResizeButtons();
     ctlCookwayList->setGeometry(picMenu->x(), picMenu->y(), picMenu->width(), px(R));
     const int optTop = ctlCookwayList->y() + ctlCookwayList->height() + px(m);
     const QRect optRect(picMenu->x(), optTop, picMenu->width(), picMenu->y() + picMenu->height() - optTop);
@@ -672,12 +632,12 @@ void frmOrderMenu::DoCommand(const QString& sTag)
     } else if (sTag == QLatin1String("QueryMenu")) {
         QueryMenu();
     } else if (sTag == QLatin1String("MenuID")) {
-        txtMenuID->clear();
+        picMenuID->txtMenuID->clear();
         picMenuID->show();
         picMenuID->raise();
         ShowPanel(0);
         ShowMenus(mMenuPage);
-        txtMenuID->setFocus();
+        picMenuID->txtMenuID->setFocus();
     } else if (sTag == QLatin1String("ItemUp")) {
         ShowItems(mCurItemPage - 1);
     } else if (sTag == QLatin1String("ItemDown")) {
@@ -747,15 +707,12 @@ void frmOrderMenu::keyPressEvent(QKeyEvent* e)
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (picMenuID->isVisible() && mCurPanel == 0) {
         if (enter) {
-            OrderByCode(txtMenuID->text().trimmed());
-            txtMenuID->selectAll();
+            picMenuID->OrderTypedCode();
             return;
         }
         const QString t = e->text();
-        if (QApplication::focusWidget() != txtMenuID && t.size() == 1 && t[0].isDigit()) {
-            txtMenuID->setFocus();
-            btnNum[t[0].digitValue()]->click();
-        }
+        if (QApplication::focusWidget() != picMenuID->txtMenuID && t.size() == 1 && t[0].isDigit())
+            picMenuID->btnNum_Click(t[0].digitValue());
         return;
     }
     if (enter) DoCommand(QStringLiteral("MenuID"));
@@ -763,9 +720,9 @@ void frmOrderMenu::keyPressEvent(QKeyEvent* e)
 
 bool frmOrderMenu::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == txtMenuID && e->type() == QEvent::KeyPress) {
+    if (o == picMenuID->txtMenuID && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (k->key() == Qt::Key_Escape) {
             keyPressEvent(k);
             return true;
         }
@@ -2015,36 +1972,4 @@ void frmOrderMenu::Timer1_Timer()
     const QDateTime now = Clock::current().now();
     txtTime->setText(Format(now, Text(QStringLiteral("Msg_TimeFormat"))));
     if (now.time().second() == 0 && gBusiness) txtPeriod->setText(gBusiness->BillOps().GetPeriodName(now));
-}
-
-void frmOrderMenu::txtMenuID_Change()
-{
-    const QString code = txtMenuID->text().trimmed();
-    if (code.isEmpty()) return;
-    cMenus list;
-    list.AddPrefixCondition(1, code);
-    list.AddOrder(1, RecordOrder::Asc);
-    QList<std::shared_ptr<cMenu>> menus;
-    if (list.Query())
-        for (const auto& m : list)
-            menus << m;
-    // An exact code orders at once only when no other code begins with it;
-    // otherwise Enter orders it, so every dish can be reached by its code.
-    const bool only = menus.size() == 1 && menus.first()->MenuID() == code;
-    SetMenuList(std::move(menus));
-    if (only) {
-        OrderByCode(code);
-        txtMenuID->selectAll();
-    }
-    txtMenuID->setFocus();
-}
-
-void frmOrderMenu::OrderByCode(const QString& code)
-{
-    if (code.isEmpty()) return;
-    for (int i = 1; i <= ctlMenus->Count(); ++i)
-        if (ctlMenus->cell(i).Visible && ctlMenus->cell(i).Tag == code) {
-            ctlMenus_Click(i);
-            return;
-        }
 }

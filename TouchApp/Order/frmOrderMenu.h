@@ -28,6 +28,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TouchTimer;
+class cMenuCodePad;
 class cTouchGrid;
 class ctlCookwayList;
 
@@ -81,7 +82,6 @@ public:
     void ctlRequests_Click(int index);
     void ctlTastes_Click(int index);
     void ctlCookwayList_OnSeleted(int index);
-    void txtMenuID_Change();
     void Timer1_Timer();
     void QueryMenu();
     void GetMenuImage();
@@ -118,7 +118,8 @@ public:
     QList<TasteOption> mTasteOptions;
     Currency mTotal1, mTotal2;
 
-    QWidget *picDepartType, *picMenuType, *picTool, *picButton, *picItem, *picMenu, *picMenuID;
+    QWidget *picDepartType, *picMenuType, *picTool, *picButton, *picItem, *picMenu;
+    cMenuCodePad* picMenuID; // the menu-code pad over the dish grid
     QWidget *picCookway, *picMenuPart, *picRequest, *picTaste, *picHolder, *picProgress, *picStatus;
     cTouchGrid *ctlDepts, *ctlTypes, *ctlTools, *ctlButtons, *ctlItems, *ctlMenus;
     cTouchGrid *ctlCookwaySets, *ctlCookwaies, *ctlMenuParts, *ctlRequestTypes, *ctlRequests, *ctlTastes;
@@ -127,9 +128,6 @@ public:
     QLabel *lblUser, *lblPeriod, *lblWorkStation, *lblDepartType, *lblMenuType, *lblNoImage, *imgGet;
     QLabel *lblProgress, *picBackGround;
     QProgressBar* ProgressBar1;
-    QLineEdit* txtMenuID;
-    QList<QPushButton*> btnNum;
-    QPushButton *btnBackSpace, *btnCls, *btnHide;
     TouchTimer* Timer1;
     QColor mMenuColor, mIsNullColor;
 
@@ -164,7 +162,6 @@ private:
     void SelectOption(cTouchGrid* grid, int index);
     int SelectedOption(const cTouchGrid* grid) const;
     void MarkPanelButtons();
-    void OrderByCode(const QString& code);
     void FillPanelPage(int n, int size, int& lPage);
 
     QHash<QString, QString> mTexts;

@@ -31,6 +31,7 @@
 #include "frmMenuImage.h"
 #include "frmMenuName.h"
 #include "frmMenus.h"
+#include "cMenuCodePad.h"
 #include "frmOrderMenu.h"
 #include "ctlCookwayList.h"
 #include "modControls.h"
@@ -87,6 +88,15 @@ static const QList<FormGallery::Form>& touchForms()
         {"frmOrderMenu", [] { return new frmOrderMenu; },
          {"picBackGround", "txtUser", "txtWorkStation", "txtPeriod", "lblInfo", "lblItem", "lblMenu", "imgGet",
           "txtDate", "txtTime", "picMenuID", "txtMenuID", "picProgress"}},
+        {"frmOrderMenu_MenuID",
+         [] {
+             auto* f = new frmOrderMenu;
+             f->picMenuID->show();
+             f->picMenuID->raise();
+             return f;
+         },
+         {"picBackGround", "txtUser", "txtWorkStation", "txtPeriod", "lblInfo", "lblItem", "lblMenu", "imgGet",
+          "txtDate", "txtTime", "picMenuID", "lblMenuID", "txtMenuID", "picProgress"}},
         {"ctlCookwayList",
          [] {
              auto* c = new ctlCookwayList;

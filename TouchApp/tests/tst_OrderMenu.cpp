@@ -3,6 +3,7 @@
 #include "cTouchGrid.h"
 #include "frmMenuAmount.h"
 #include "frmMenuPrice.h"
+#include "cMenuCodePad.h"
 #include "frmOrderMenu.h"
 #include "KeypadScript.h"
 #include "modBillView.h"
@@ -448,8 +449,8 @@ private Q_SLOTS:
         tool("MenuID");
         QVERIFY(f().picMenuID->isVisible());
         for (QChar c : typed)
-            f().btnNum[c.digitValue()]->click();
-        if (enter) QTest::keyClick(f().txtMenuID, Qt::Key_Return);
+            f().picMenuID->btnNum[c.digitValue()]->click();
+        if (enter) QTest::keyClick(f().picMenuID->txtMenuID, Qt::Key_Return);
         QStringList got;
         for (const auto& i : f().mBillItems)
             got << i->MenuID();
@@ -746,9 +747,9 @@ private Q_SLOTS:
         QVERIFY(f().picMenuID->isVisible());
         f().setFocus();
         QTest::keyClick(&f(), Qt::Key_9);
-        QCOMPARE(f().txtMenuID->text(), QStringLiteral("9"));
+        QCOMPARE(f().picMenuID->txtMenuID->text(), QStringLiteral("9"));
         // Esc goes back to the bill view without sending.
-        QTest::keyClick(f().txtMenuID, Qt::Key_Escape);
+        QTest::keyClick(f().picMenuID->txtMenuID, Qt::Key_Escape);
         QCOMPARE(m_billShown, 1);
         QVERIFY(f().isHidden());
         QCOMPARE(rows("bi_TempBillItem"), 0);

@@ -14,6 +14,7 @@
 #include "cMenuImage.h"
 #include "cTouchGrid.h"
 #include "CUserRights.h"
+#include "cMenuCodePad.h"
 #include "frmOrderMenu.h"
 #include "modBillView.h"
 #include "modControls.h"
@@ -245,7 +246,7 @@ void BM_CodeKeystroke(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         // Three digits: the dishes whose code begins with them.
-        r.form->txtMenuID->setText(QString::number(100 + i++ % 100));
+        r.form->picMenuID->txtMenuID->setText(QString::number(100 + i++ % 100));
         paint(*r.form);
     }
     r.form->ShowMe();
