@@ -189,7 +189,7 @@ INSERT INTO prn_Printer (PrinterID, PrinterName, DriverType, Address, CharsPerLi
 INSERT INTO prn_Setting (SettingName, SettingValue) VALUES
  ('CompanyName', '川粤小馆'), ('PhoneNumber', '020-12345678'), ('ToPrintPhoneNumber', 'True'),
  ('Welcome', '欢迎光临，谢谢惠顾'), ('ToPrintWelcome', 'True'), ('AboutUs', '地址：天河路1号'),
- ('ToPrintAboutUs', 'False'), ('ToPrintRemark', 'True');
+ ('ToPrintAboutUs', 'False'), ('ToPrintRemark', 'True'), ('LocalPrinter', 'R1');
 INSERT INTO dd_AssignTarget (TargetID, TargetName, PrinterID, Remark) VALUES
  ('01', '中厨', 'K1', ''), ('02', '点心部', 'K2', ''), ('03', '酒水吧', 'K3', '');
 INSERT INTO dd_TypeAssign (TableAreaID, MenuTypeID, TargetID)
