@@ -125,17 +125,42 @@ qint64 PrintQueue::queue(int kind, const QString& billID, const QString& printer
         }
         q.finish();
     }
-    m_queued << jobID;
+    m_queued << QueuedJob{jobID, printerID, lines};
     return jobID;
 }
 
 int PrintQueue::sendQueued()
 {
-    const QList<qint64> jobs = m_queued;
+    const QList<QueuedJob> jobs = m_queued;
     m_queued.clear();
     int handed = 0;
-    for (qint64 id : jobs)
-        if (sendJob(id, false, nullptr)) ++handed;
+    if (!jobs.isEmpty()) {
+        // One claim for all of them: the write's tickets cost one statement
+        // (and on SQLite one sync) between the commit and the printers.
+        QString marks;
+        QVariantList ids;
+        for (const QueuedJob& j : jobs) {
+            marks += ids.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            ids << j.id;
+        }
+        QSqlQuery q(m_db);
+        QString err;
+        QHash<qint64, int> claimed;
+        if (BusinessData::exec(q,
+                               QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1, ClaimTime = %1 "
+                                              "WHERE State = 0 AND JobID IN (%2) RETURNING JobID, Tries")
+                                   .arg(SqlDialect::nowExpression(m_db), marks),
+                               ids, &err))
+            while (q.next())
+                claimed.insert(q.value(0).toLongLong(), q.value(1).toInt());
+        q.finish();
+        for (const QueuedJob& j : jobs) {
+            if (!claimed.contains(j.id)) continue; // another terminal's sweep took it
+            m_claims.insert(j.id, claimed.value(j.id));
+            handOver(j.id, j.printerID, 1, j.lines);
+            ++handed;
+        }
+    }
     if (!m_lastSweep.isValid() || m_lastSweep.hasExpired(UnclaimedSeconds * 1000)) {
         m_lastSweep.start();
         handed += sendUnclaimed();
@@ -237,7 +262,14 @@ bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
         while (q.next())
             lines << PrintLine{q.value(0).toString(), q.value(1).toInt()};
     q.finish();
+    handOver(jobID, printerID, copies, lines);
+    return true;
+}
 
+void PrintQueue::handOver(qint64 jobID, const QString& printerID, int copies, const QList<PrintLine>& lines)
+{
+    QSqlQuery q(m_db);
+    QString err;
     // The printer and its backups, read here: the worker has no connection.
     QList<Target> targets;
     QString current = printerID;
@@ -275,7 +307,7 @@ bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
         if (printerID.isEmpty()) reason = QStringLiteral("no printer for this ticket");
         QMetaObject::invokeMethod(
             this, [this, jobID, reason] { finishJob(jobID, false, reason); }, Qt::QueuedConnection);
-        return true;
+        return;
     }
     PrintWorker* worker = workerFor(printerID);
     const QByteArray bytes = render(lines, copies);
@@ -284,7 +316,6 @@ bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
         worker,
         [worker, jobID, targets, bytes, timeoutMs] { worker->send(jobID, targets, bytes, timeoutMs); },
         Qt::QueuedConnection);
-    return true;
 }
 
 bool PrintQueue::deliverFirst(const QList<Target>& targets, const QByteArray& bytes, int timeoutMs,

@@ -124,6 +124,9 @@ signals:
 
 private:
     bool sendJob(qint64 jobID, bool again, QString* error);
+    // A claimed job to its printer's worker (or its failure posted when no
+    // printer can take it).
+    void handOver(qint64 jobID, const QString& printerID, int copies, const QList<PrintLine>& lines);
     void finishJob(qint64 jobID, bool printed, const QString& reason);
     PrintWorker* workerFor(const QString& printerID);
     // A claim older than the limit, or one without a time (made before
@@ -144,7 +147,15 @@ private:
     };
     static constexpr int LineChunks = 5;
     LineInsert m_lineInserts[LineChunks];
-    QList<qint64> m_queued;
+    // Jobs of the write in progress, as written: sent after commit without
+    // reading them back.
+    struct QueuedJob
+    {
+        qint64 id = 0;
+        QString printerID;
+        QList<PrintLine> lines;
+    };
+    QList<QueuedJob> m_queued;
     // Tries of each claim this process holds: a report only settles its own
     // claim, not a later one another terminal took over.
     QHash<qint64, int> m_claims;

@@ -24,6 +24,7 @@
 #include "Clock.h"
 #include "cBillKeypad.h"
 #include "cMenuCodePad.h"
+#include "cProgressBar.h"
 #include "cTouchGrid.h"
 #include "ctlCookwayList.h"
 #include "frmAlert.h"
@@ -56,7 +57,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 
@@ -81,6 +81,12 @@ using KeypadValue::AmountText;
 QString Mark(const QString& word, QChar open = QLatin1Char('('), QChar close = QLatin1Char(')'))
 {
     return open + word + close;
+}
+
+// Cooking ways and tastes are held on a line as "[code]" / "[taste]".
+QString Bracket(const QString& word)
+{
+    return Mark(word, QLatin1Char('['), QLatin1Char(']'));
 }
 
 // Dish buttons under the open menu-code pad: rows 4 to 7 of columns 1 to 3.
@@ -198,7 +204,7 @@ frmOrderMenu::frmOrderMenu(QWidget* parent) : QWidget(parent)
 
     lblProgress = label("lblProgress", picProgress, QStringLiteral("正在送单中..."));
     lblProgress->setStyleSheet(QStringLiteral("color: white; font-size: 14pt;"));
-    ProgressBar1 = new QProgressBar(picProgress);
+    ProgressBar1 = new cProgressBar(picProgress);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
 
@@ -661,15 +667,8 @@ void frmOrderMenu::DoCommand(const QString& sTag)
     } else if (sTag == QLatin1String("SentFirst")) {
         SendOrder(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("SentFirst")));
     } else if (sTag == QLatin1String("OrderMenu")) {
-        if (!SendOrder(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Confirm")))) return;
-        if (gExitAfterOrderMenu) {
-            if (frmBackGround* desk = frmBackGround::instance()) desk->IsClose = true;
-        } else {
-            // The totals and the display first, then the bill view over them.
-            ShowTotals();
-            ReturnToBill();
-            return;
-        }
+        if (SendOrder(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Confirm")))) LeaveAfterSend();
+        return;
     } else if (sTag == QLatin1String("Return")) {
         // Unsent items are dropped at the next ShowMe.
         ShowTotals();
@@ -1149,11 +1148,8 @@ int frmOrderMenu::getCurBillItem(std::shared_ptr<cBillItem>& vItem, int& vCtlIte
 
 bool frmOrderMenu::UpdateItem(bool bResetPrice)
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return false;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return false;
     cMenu menu;
     if (!menu.Load(item->MenuID())) return false;
     cMenuUnit unit;
@@ -1198,12 +1194,8 @@ bool frmOrderMenu::UpdateItem(bool bResetPrice)
 
 void frmOrderMenu::ShowItemInfo(const cBillItem* vItem)
 {
-    std::shared_ptr<cBillItem> cur;
-    if (!vItem) {
-        std::shared_ptr<cSubItem> line;
-        int button = 0;
-        if (getCurBillItem(cur, button, line)) vItem = cur.get();
-    }
+    const CurItem cur = vItem ? CurItem() : CurrentItem();
+    if (cur) vItem = cur.item.get();
     for (int i = 1; i <= 3; ++i) {
         const auto l = vItem ? vItem->SubItems().Item(i) : nullptr;
         ctlCookwayList->setCookway(i, l ? l->Cookway() : QString());
@@ -1246,10 +1238,7 @@ void frmOrderMenu::ctlCookwayList_OnSeleted(int)
 
 void frmOrderMenu::ChangeMenuAmount(const QString& sTag)
 {
-    std::shared_ptr<cBillItem> item;
-    std::shared_ptr<cSubItem> line;
-    int button = 0;
-    const int n = getCurBillItem(item, button, line);
+    [[maybe_unused]] const auto [item, line, button, n] = CurrentItem();
     if (!n) return;
     if (sTag == QLatin1String("+1")) {
         item->setMenuAmount(item->MenuAmount() + Currency(1));
@@ -1277,11 +1266,8 @@ void frmOrderMenu::ChangeMenuPrice(bool bBySeanson)
         frmAlert::ShowMe(Text(QStringLiteral("Msg_ChangeMenuPrice"), QStringLiteral("Privilege")), 4000);
         return;
     }
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     Currency p1 = item->MenuPrice(), p2 = item->MenuPrice2();
     if (!frmMenuPrice::ShowMe(p1, p2)) return;
     item->setMenuPrice(p1);
@@ -1293,11 +1279,8 @@ void frmOrderMenu::ChangeMenuPrice(bool bBySeanson)
 
 void frmOrderMenu::ChangeMenuName()
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     QString name = item->MenuName();
     if (frmMenuName::ShowMe(name) && !name.isEmpty()) {
         item->setMenuName(name);
@@ -1307,11 +1290,8 @@ void frmOrderMenu::ChangeMenuName()
 
 void frmOrderMenu::SetSentMenu()
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     item->setCreateUserID(QString());
     item->setCreatePerson(QString());
     if (!item->IsSent()) {
@@ -1386,11 +1366,8 @@ cTouchGrid::Cell OptionCell(const QString& caption, const QString& tag, bool pre
 
 void frmOrderMenu::FillCookways(int& lPage)
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     const int set = SelectedOption(ctlCookwaySets);
     const QString setID = set > 0 && !ctlCookwaySets->cell(set).Tag.isEmpty() ? ctlCookwaySets->cell(set).Tag
                                                                             : item->MenuTypeID();
@@ -1407,7 +1384,7 @@ void frmOrderMenu::FillCookways(int& lPage)
         if (!p.isZero())
             caption += (caption.size() <= 3 ? QString(QChar(13)) : QString()) + QLatin1Char('+') + AmountText(p);
         const QString tag = c->CookwaySetID() + QLatin1Char('-') + c->CookwayID();
-        entries << OptionCell(caption, tag, line->Cookwaies().contains(Mark(tag, QLatin1Char('['), QLatin1Char(']'))));
+        entries << OptionCell(caption, tag, line->Cookwaies().contains(Bracket(tag)));
     }
     FillOptionGrid(ctlCookwaies, Text(QStringLiteral("Msg_GetCookwaies"), QStringLiteral("Clear")),
                    line->Cookwaies().isEmpty(), entries, kCookwaysPerPage, lPage);
@@ -1416,11 +1393,8 @@ void frmOrderMenu::FillCookways(int& lPage)
 
 void frmOrderMenu::FillMenuParts(int& lPage)
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     cMenuParts parts;
     parts.AddCondition(1, RecordOp::Equals, item->MenuTypeID());
     parts.AddOrder(2, RecordOrder::Asc);
@@ -1439,11 +1413,8 @@ void frmOrderMenu::FillMenuParts(int& lPage)
 
 void frmOrderMenu::FillRequests(int& lPage)
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     cRequests requests;
     bool builtIn = true;
     const int type = SelectedOption(ctlRequestTypes);
@@ -1474,11 +1445,8 @@ void frmOrderMenu::FillRequests(int& lPage)
 
 void frmOrderMenu::FillTastes(int& lPage)
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     if (lPage <= 0 || mTasteOptions.isEmpty()) {
         mTasteOptions.clear();
         cTastes tastes;
@@ -1494,7 +1462,7 @@ void frmOrderMenu::FillTastes(int& lPage)
     mTastePage = lPage;
     QList<cTouchGrid::Cell> entries;
     for (const TasteOption& o : mTasteOptions)
-        entries << OptionCell(o.TasteName, o.TasteID, line->Taste().contains(Mark(o.TasteName, QLatin1Char('['), QLatin1Char(']'))));
+        entries << OptionCell(o.TasteName, o.TasteID, line->Taste().contains(Bracket(o.TasteName)));
     FillOptionGrid(ctlTastes, Text(QStringLiteral("Msg_GetTastes"), QStringLiteral("Clear")), line->Taste().isEmpty(),
                    entries, kTastesPerPage, lPage);
     ShowItemInfo(item.get());
@@ -1503,11 +1471,8 @@ void frmOrderMenu::FillTastes(int& lPage)
 
 void frmOrderMenu::ClearTaste()
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     line->setTaste(QString());
     UpdateItem(false);
 }
@@ -1557,11 +1522,8 @@ void frmOrderMenu::UpdateCookway(cSubItem& line) const
 void frmOrderMenu::ctlCookwaies_Click(int index)
 {
     picCookway->setFocus();
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     line->setMenuID(item->MenuID());
     line->setMenuName(item->MenuName());
     line->setMenuTypeID(item->MenuTypeID());
@@ -1569,7 +1531,7 @@ void frmOrderMenu::ctlCookwaies_Click(int index)
     if (tag.isEmpty()) {
         line->setCookwaies(QString());
     } else {
-        const QString key = Mark(tag, QLatin1Char('['), QLatin1Char(']'));
+        const QString key = Bracket(tag);
         QString list = line->Cookwaies();
         if (list.contains(key)) {
             // The other entries stay exactly as they were written.
@@ -1600,11 +1562,8 @@ void frmOrderMenu::ctlCookwaies_Click(int index)
 void frmOrderMenu::ctlMenuParts_Click(int index)
 {
     picMenuPart->setFocus();
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     if (index == 1) {
         line->setMenuPart(QString());
     } else {
@@ -1627,11 +1586,8 @@ void frmOrderMenu::ctlMenuParts_Click(int index)
 void frmOrderMenu::ctlRequests_Click(int index)
 {
     picRequest->setFocus();
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     auto W = [this](const char* p) { return Mark(Text(QStringLiteral("Msg_State"), QLatin1String(p))); };
     auto removeAll = [](cSubItem& l, const QStringList& marks) {
         QString r = l.Request();
@@ -1684,12 +1640,9 @@ void frmOrderMenu::ctlRequests_Click(int index)
 
 void frmOrderMenu::SelectTaste(const QString& sTaste, bool bAppend)
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
-    const QString m = Mark(sTaste, QLatin1Char('['), QLatin1Char(']'));
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
+    const QString m = Bracket(sTaste);
     QString t = line->Taste();
     if (!bAppend)
         t.remove(m);
@@ -1701,11 +1654,8 @@ void frmOrderMenu::SelectTaste(const QString& sTaste, bool bAppend)
 void frmOrderMenu::ctlTastes_Click(int index)
 {
     picTaste->setFocus();
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     if (index == 1) {
         ClearTaste();
         FillTastes(mTastePage = 0);
@@ -1717,7 +1667,7 @@ void frmOrderMenu::ctlTastes_Click(int index)
     } else {
         if (!c.Tag.isEmpty())
             for (const TasteOption& o : mTasteOptions)
-                if (o.TasteID == c.Tag && line->Taste().contains(Mark(o.TasteName, QLatin1Char('['), QLatin1Char(']'))))
+                if (o.TasteID == c.Tag && line->Taste().contains(Bracket(o.TasteName)))
                     SelectTaste(o.TasteName, false);
         SelectTaste(c.Caption, true);
     }
@@ -1847,19 +1797,32 @@ bool frmOrderMenu::SendOrder(const QString& sConfirm)
     } else if (frmMsgForm::ShowMe(sConfirm, 6000)) {
         result = StoreOrder();
     }
-    picProgress->hide();
-    QApplication::processEvents();
+    // The screen is painted once the tap is done: on the bill view after
+    // "OrderMenu", here after "SentFirst".
     setEnabled(true);
     return result;
+}
+
+void frmOrderMenu::LeaveAfterSend()
+{
+    // The totals and the display first, then the bill view over them.
+    ShowTotals();
+    if (!gExitAfterOrderMenu) {
+        ReturnToBill();
+    } else if (frmBackGround* desk = frmBackGround::instance()) {
+        desk->IsClose = true; // the desktop's timer takes every screen back
+    }
 }
 
 // Stores the pending items, queues their tickets and commits, as one unit.
 bool frmOrderMenu::StoreOrder()
 {
     const QString billID = BillView::BillID();
+    ProgressBar1->setValue(0);
     picProgress->raise();
     picProgress->show();
     QApplication::processEvents();
+    ProgressBar1->Restart();
     const int N = int(mBillItems.size());
     // Items of quantity 0 or less are not stored.
     QList<cBillItem> copies;
@@ -1892,6 +1855,7 @@ bool frmOrderMenu::StoreOrder()
         mBillItems.clear();
         RefreshItemList();
         ShowPanel(0);
+        picProgress->hide();
         return true;
     } else {
         ShowProgress(N + 2, N + 2);
@@ -1903,16 +1867,13 @@ bool frmOrderMenu::StoreOrder()
 
 void frmOrderMenu::ShowProgress(int lValue, int lMax)
 {
-    if (lMax != 0 && lValue <= lMax) ProgressBar1->setValue(int(float(lValue) / float(lMax) * 100));
+    if (lMax != 0 && lValue <= lMax) ProgressBar1->Advance(int(float(lValue) / float(lMax) * 100));
 }
 
 void frmOrderMenu::GetMenuImage()
 {
-    const CurItem cur = CurrentItem();
-    if (!cur) return;
-    [[maybe_unused]] const auto& item = cur.item;
-    [[maybe_unused]] const auto& line = cur.line;
-    [[maybe_unused]] const int button = cur.button;
+    [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
+    if (!position) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     imgGet->hide();
     imgGet->setPixmap(QPixmap());

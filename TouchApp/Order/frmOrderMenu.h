@@ -25,10 +25,10 @@
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class TouchTimer;
 class cMenuCodePad;
+class cProgressBar;
 class cTouchGrid;
 class ctlCookwayList;
 
@@ -54,6 +54,9 @@ public:
     void RefreshItemList();
     void ShowTotals();
     bool SendOrder(const QString& sConfirm);
+    // "OrderMenu" after a successful send: back to the bill view, or to the
+    // desktop when the program leaves after each order.
+    void LeaveAfterSend();
     // SendOrder's write once confirmed: true when stored and committed.
     bool StoreOrder();
     cBillItem CopyItem(const cBillItem& vItem) const;
@@ -127,7 +130,7 @@ public:
     QLabel *lblItem, *lblMenu, *lblInfo, *txtDate, *txtTime, *txtUser, *txtWorkStation, *txtPeriod;
     QLabel *lblUser, *lblPeriod, *lblWorkStation, *lblDepartType, *lblMenuType, *lblNoImage, *imgGet;
     QLabel *lblProgress, *picBackGround;
-    QProgressBar* ProgressBar1;
+    cProgressBar* ProgressBar1;
     TouchTimer* Timer1;
     QColor mMenuColor, mIsNullColor;
 

@@ -4,6 +4,7 @@
 #include "frmMenuAmount.h"
 #include "frmMenuPrice.h"
 #include "cMenuCodePad.h"
+#include "cProgressBar.h"
 #include "frmOrderMenu.h"
 #include "KeypadScript.h"
 #include "modBillView.h"
@@ -180,6 +181,11 @@ private Q_SLOTS:
         checkStored(s);
         QCOMPARE(m_billShown, 1);
         QVERIFY(f().isHidden());
+        // The bar went all the way, however few of its steps were painted;
+        // the panel and the disabled look are gone.
+        QCOMPARE(f().ProgressBar1->value(), 100);
+        QVERIFY(f().picProgress->isHidden());
+        QVERIFY(f().isEnabled());
         // Kitchens by department: the dim sum to its own, drinks to the bar.
         QCOMPARE(m_db.scalar("SELECT AssignID FROM bi_TempBillItem WHERE BillID = ? AND MenuID = '2001'", {m_bill}).toString(),
                  QStringLiteral("02"));

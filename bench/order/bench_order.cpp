@@ -15,6 +15,7 @@
 #include "cTouchGrid.h"
 #include "CUserRights.h"
 #include "cMenuCodePad.h"
+#include "frmBillInfo.h"
 #include "frmOrderMenu.h"
 #include "modBillView.h"
 #include "modControls.h"
@@ -180,7 +181,7 @@ QString engineOf(const benchmark::State& state)
 }
 
 // The screen as the waiter sees it after the step.
-void paint(frmOrderMenu& f)
+void paint(QWidget& f)
 {
     static QImage screen(1024, 768, QImage::Format_RGB32);
     f.render(&screen);
@@ -252,13 +253,14 @@ void BM_CodeKeystroke(benchmark::State& state)
     r.form->ShowMe();
 }
 
-// storeOnly: the write alone (items, tickets queued, commit, tickets handed
-// to the printers), without the screen's refresh and the bill view.
+// As "OrderMenu" runs once confirmed: the write (items, tickets queued,
+// commit, tickets handed to the printers), the screen's refresh, the bill
+// view shown and painted. storeOnly: the write alone.
 void Send20(benchmark::State& state, bool storeOnly)
 {
     Restaurant& r = restaurant(engineOf(state));
     int shown = 0;
-    BillView::SetHandler({[&](const QString&, const QString&) { ++shown; }, [&] { paint(*r.form); }});
+    BillView::SetHandler({[&](const QString&, const QString&) { ++shown; }, [&] { paint(*frmBillInfo::Instance()); }});
     for (auto _ : state) {
         state.PauseTiming();
         openBill(r);
@@ -266,9 +268,16 @@ void Send20(benchmark::State& state, bool storeOnly)
         r.form->ctlDepts->press(2);
         for (int k = 0; k < 20; ++k)
             r.form->ctlMenus->press(1 + k % 7);
+        // The waiter has seen the 20 dishes, tapped Send, and the screen
+        // stands disabled behind the confirmation: timed from its OK.
+        r.form->setEnabled(false);
+        QApplication::processEvents();
         state.ResumeTiming();
         if (!r.form->StoreOrder()) state.SkipWithError("not sent");
+        r.form->setEnabled(true);
         if (storeOnly) continue;
+        // What "OrderMenu" does next: totals, then the bill view.
+        r.form->ShowTotals();
         BillView::ShowBill(BillView::BillID(), QString());
         BillView::ShowMe();
         r.form->HideMe();

@@ -667,6 +667,52 @@ private Q_SLOTS:
         }
     }
 
+    // The tickets of one write are claimed together right after the commit
+    // and printed as they were stored (a reprint prints the same bytes); one
+    // that another terminal's sweep took first is left to that terminal.
+    void writeTicketsGoOutOnce_data() { TestDb::addEngineRows(); }
+    void writeTicketsGoOutOnce()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("together")));
+        QFile file(f.kitchenFile());
+        const qint64 before = file.exists() ? file.size() : 0;
+        QList<QList<PrintLine>> sent;
+        for (const QString& dish : {QStringLiteral("红烧肉"), QStringLiteral("清蒸鱼"), QStringLiteral("炒青菜")})
+            sent << QList<PrintLine>{{QStringLiteral("厨房"), PrintLine::Large}, {dish + QStringLiteral(" 1份"), PrintLine::Bold}};
+        QList<qint64> jobs;
+        QVERIFY(f.db.transaction());
+        for (const QList<PrintLine>& lines : sent) {
+            QString error;
+            const qint64 job = f.biz->Printing().queue(0, QString(), QStringLiteral("P1"), QStringLiteral("厨房"),
+                                                       lines, QStringLiteral("1001"), &error);
+            QVERIFY2(job, qPrintable(error));
+            jobs << job;
+        }
+        QVERIFY(f.db.commit());
+        QVERIFY(f.exec(QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1 WHERE JobID = ?"), {jobs[1]}));
+
+        QCOMPARE(f.biz->SendPrintJobs(), 2);
+        QVERIFY(f.settlePrinting());
+        auto state = [&](qint64 job) {
+            return f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobID = ?"), {job}).toInt();
+        };
+        QCOMPARE(state(jobs[0]), int(PrintQueue::Printed));
+        QCOMPARE(state(jobs[1]), int(PrintQueue::Sending));
+        QCOMPARE(state(jobs[2]), int(PrintQueue::Printed));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        file.seek(before);
+        QCOMPARE(file.readAll(), PrintQueue::render(sent[0]) + PrintQueue::render(sent[2]));
+        file.close();
+
+        // A reprint reads the stored ticket: the same bytes again.
+        QVERIFY(f.biz->Printing().reprint(jobs[0]));
+        QVERIFY(f.settlePrinting());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith(PrintQueue::render(sent[0])));
+    }
+
     // A terminal that dies between claiming a ticket and its printer's answer
     // leaves the job being sent: once the claim is old enough the ticket can
     // be sent again, while a fresh claim (another terminal printing it right
