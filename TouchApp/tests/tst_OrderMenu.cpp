@@ -193,6 +193,22 @@ private Q_SLOTS:
         QVERIFY(m_db.scalar("SELECT COUNT(*) FROM prn_PrintJob WHERE BillID = ?", {m_bill}).toInt() >= 2);
     }
 
+    // Every step sets the bar, painted or not; a step beyond the end or
+    // of no total leaves it where it is.
+    void progressSteps()
+    {
+        open(QStringLiteral("sqlite"));
+        f().picProgress->show();
+        for (int i = 1; i <= 5; ++i)
+            f().ShowProgress(i, 7);
+        QCOMPARE(f().ProgressBar1->value(), 71);
+        f().ShowProgress(3, 5);
+        QCOMPARE(f().ProgressBar1->value(), 60);
+        f().ShowProgress(6, 5);
+        f().ShowProgress(1, 0);
+        QCOMPARE(f().ProgressBar1->value(), 60);
+    }
+
     void setMenu_data()
     {
         QTest::addColumn<QString>("engine");
@@ -799,6 +815,13 @@ private Q_SLOTS:
         f().DoCommand(QStringLiteral("MenuID"));
         QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_code") +
                                  qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        // The send's progress panel at three steps of five.
+        form.picProgress->raise();
+        form.picProgress->show();
+        form.ShowProgress(3, 5);
+        QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_progress") +
+                                 qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        form.picProgress->hide();
         (void)m_form.release();
     }
 };
