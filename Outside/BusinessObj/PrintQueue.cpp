@@ -1,14 +1,11 @@
 #include "PrintQueue.h"
 
-#include "AppPath.h"
 #include "BusinessData.h"
 #include "SqlDialect.h"
 
 #include <algorithm>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -367,14 +364,7 @@ bool PrintQueue::deliver(int driver, const QString& address, const QByteArray& b
     case FilePrinter:
     case DevicePrinter: {
         if (address.isEmpty()) return fail(QStringLiteral("printer has no device or file"));
-        // A file printer named relative to the program folder writes there,
-        // whatever folder the program was started from, into a folder made
-        // on first use.
-        QString path = address;
-        if (driver == FilePrinter && QDir::isRelativePath(path)) path = AppFile(path);
-        if (driver == FilePrinter && !QDir().mkpath(QFileInfo(path).absolutePath()))
-            return fail(QStringLiteral("%1: cannot make its folder").arg(address));
-        QFile f(path);
+        QFile f(address);
         const QIODevice::OpenMode mode =
             driver == FilePrinter ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
         if (!f.open(mode | QIODevice::Unbuffered))

@@ -1,4 +1,3 @@
-#include "AppPath.h"
 // moc need not read the library headers (it stumbles on <compare>).
 #ifndef Q_MOC_RUN
 #include "BusinessData.h"
@@ -6,14 +5,10 @@
 #include "PrintQueue.h"
 #include "SqlDialect.h"
 #endif
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -861,26 +856,6 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!PrintQueue::deliver(driver, address, "x", 200, &error));
         QVERIFY(!error.isEmpty());
-    }
-
-    // A file printer named relative to the program folder writes there, not
-    // into whatever folder the program was started from, and makes its folder.
-    void relativeFilePrinterWritesInTheProgramFolder()
-    {
-        QTemporaryDir program, elsewhere;
-        SetAppPath(program.path());
-        const QString startedIn = QDir::currentPath();
-        QDir::setCurrent(elsewhere.path());
-        QString error;
-        const bool ok = PrintQueue::deliver(PrintQueue::FilePrinter, "Print/kitchen.prn", "ab", 200, &error) &&
-                        PrintQueue::deliver(PrintQueue::FilePrinter, "Print/kitchen.prn", "cd", 200, &error);
-        QDir::setCurrent(startedIn);
-        SetAppPath(QString());
-        QVERIFY2(ok, qPrintable(error));
-        QFile f(QDir(program.path()).filePath("Print/kitchen.prn"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("abcd"));
-        QVERIFY(!QFileInfo::exists(QDir(elsewhere.path()).filePath("Print")));
     }
 };
 
