@@ -871,22 +871,22 @@ void frmOrderMenu::ShowMenus(int& lPage)
     ShowPanel(0);
 }
 
+QString frmOrderMenu::PickStripButton(QWidget* panel, cTouchGrid* grid, int index)
+{
+    panel->setFocus();
+    const QString tag = grid->cell(index).Tag;
+    if (!tag.isEmpty()) SelectOption(grid, index);
+    return tag;
+}
+
 void frmOrderMenu::ctlDepts_Click(int index)
 {
-    picDepartType->setFocus();
-    const QString tag = ctlDepts->cell(index).Tag;
-    if (tag.isEmpty()) return;
-    SelectOption(ctlDepts, index);
-    LoadMenuTypes(tag);
+    if (const QString tag = PickStripButton(picDepartType, ctlDepts, index); !tag.isEmpty()) LoadMenuTypes(tag);
 }
 
 void frmOrderMenu::ctlTypes_Click(int index)
 {
-    picMenuType->setFocus();
-    const QString tag = ctlTypes->cell(index).Tag;
-    if (tag.isEmpty()) return;
-    SelectOption(ctlTypes, index);
-    LoadMenus(tag);
+    if (const QString tag = PickStripButton(picMenuType, ctlTypes, index); !tag.isEmpty()) LoadMenus(tag);
 }
 
 void frmOrderMenu::ctlMenus_Click(int index)
@@ -1364,6 +1364,14 @@ cTouchGrid::Cell OptionCell(const QString& caption, const QString& tag, bool pre
 }
 } // namespace
 
+void frmOrderMenu::ShowOptionPage(int panel, cTouchGrid* grid, const QString& textKey, bool clearPressed,
+                                  const QList<cTouchGrid::Cell>& entries, int size, int& lPage)
+{
+    FillPanelPage(int(entries.size()), size, lPage);
+    FillOptionGrid(grid, Text(textKey, QStringLiteral("Clear")), clearPressed, entries, size, lPage);
+    ShowPanel(panel);
+}
+
 void frmOrderMenu::FillCookways(int& lPage)
 {
     [[maybe_unused]] const auto [item, line, button, position] = CurrentItem();
@@ -1375,8 +1383,6 @@ void frmOrderMenu::FillCookways(int& lPage)
     cookways.AddCondition(1, RecordOp::Equals, setID);
     cookways.AddOrder(2, RecordOrder::Asc);
     cookways.Query();
-    FillPanelPage(cookways.Count(), kCookwaysPerPage, lPage);
-    mCookwayPage = lPage;
     QList<cTouchGrid::Cell> entries;
     for (const auto& c : cookways) {
         const Currency p = c->CookwayPrice();
@@ -1386,9 +1392,9 @@ void frmOrderMenu::FillCookways(int& lPage)
         const QString tag = c->CookwaySetID() + QLatin1Char('-') + c->CookwayID();
         entries << OptionCell(caption, tag, line->Cookwaies().contains(Bracket(tag)));
     }
-    FillOptionGrid(ctlCookwaies, Text(QStringLiteral("Msg_GetCookwaies"), QStringLiteral("Clear")),
-                   line->Cookwaies().isEmpty(), entries, kCookwaysPerPage, lPage);
-    ShowPanel(1);
+    ShowOptionPage(1, ctlCookwaies, QStringLiteral("Msg_GetCookwaies"), line->Cookwaies().isEmpty(), entries,
+                   kCookwaysPerPage, lPage);
+    mCookwayPage = lPage;
 }
 
 void frmOrderMenu::FillMenuParts(int& lPage)
@@ -1399,16 +1405,14 @@ void frmOrderMenu::FillMenuParts(int& lPage)
     parts.AddCondition(1, RecordOp::Equals, item->MenuTypeID());
     parts.AddOrder(2, RecordOrder::Asc);
     parts.Query();
-    FillPanelPage(parts.Count(), kPartsPerPage, lPage);
-    mMenuPartPage = lPage;
     const QString held = line->MenuPart().isEmpty() ? QString() : QLatin1Char('.') + line->MenuPart() + QLatin1Char('.');
     QList<cTouchGrid::Cell> entries;
     for (const auto& p : parts)
         entries << OptionCell(p->MenuPartName(), p->MenuPartID(),
                               held.contains(QLatin1Char('.') + p->MenuPartName() + QLatin1Char('.')));
-    FillOptionGrid(ctlMenuParts, Text(QStringLiteral("Msg_GetMenuParts"), QStringLiteral("Clear")),
-                   line->MenuPart().isEmpty(), entries, kPartsPerPage, lPage);
-    ShowPanel(2);
+    ShowOptionPage(2, ctlMenuParts, QStringLiteral("Msg_GetMenuParts"), line->MenuPart().isEmpty(), entries,
+                   kPartsPerPage, lPage);
+    mMenuPartPage = lPage;
 }
 
 void frmOrderMenu::FillRequests(int& lPage)
@@ -1433,14 +1437,12 @@ void frmOrderMenu::FillRequests(int& lPage)
             if (std::none_of(list.begin(), list.end(), [&](const auto& e) { return e.first == word; }))
                 list << std::pair{word, QString()};
         }
-    FillPanelPage(int(list.size()), kRequestsPerPage, lPage);
-    mRequestPage = lPage;
     QList<cTouchGrid::Cell> entries;
     for (const auto& [text, id] : list)
         entries << OptionCell(text, id, line->Request().contains(Mark(text)));
-    FillOptionGrid(ctlRequests, Text(QStringLiteral("Msg_GetRequests"), QStringLiteral("Clear")),
-                   line->Request().isEmpty(), entries, kRequestsPerPage, lPage);
-    ShowPanel(3);
+    ShowOptionPage(3, ctlRequests, QStringLiteral("Msg_GetRequests"), line->Request().isEmpty(), entries,
+                   kRequestsPerPage, lPage);
+    mRequestPage = lPage;
 }
 
 void frmOrderMenu::FillTastes(int& lPage)
@@ -1458,15 +1460,13 @@ void frmOrderMenu::FillTastes(int& lPage)
                 if (!o.trimmed().isEmpty()) mTasteOptions << TasteOption{id, o};
         }
     }
-    FillPanelPage(int(mTasteOptions.size()), kTastesPerPage, lPage);
-    mTastePage = lPage;
     QList<cTouchGrid::Cell> entries;
     for (const TasteOption& o : mTasteOptions)
         entries << OptionCell(o.TasteName, o.TasteID, line->Taste().contains(Bracket(o.TasteName)));
-    FillOptionGrid(ctlTastes, Text(QStringLiteral("Msg_GetTastes"), QStringLiteral("Clear")), line->Taste().isEmpty(),
-                   entries, kTastesPerPage, lPage);
     ShowItemInfo(item.get());
-    ShowPanel(4);
+    ShowOptionPage(4, ctlTastes, QStringLiteral("Msg_GetTastes"), line->Taste().isEmpty(), entries, kTastesPerPage,
+                   lPage);
+    mTastePage = lPage;
 }
 
 void frmOrderMenu::ClearTaste()

@@ -7,6 +7,7 @@
 // of work. Pending dishes live only in memory until they are sent.
 
 #include "Currency.h"
+#include "cTouchGrid.h"
 
 #ifndef Q_MOC_RUN
 #include "BusinessRecords.h"
@@ -29,7 +30,6 @@ class QPushButton;
 class TouchTimer;
 class cMenuCodePad;
 class cProgressBar;
-class cTouchGrid;
 class ctlCookwayList;
 
 class frmOrderMenu : public QWidget
@@ -163,9 +163,16 @@ private:
     int SelectedItemButton() const;
     void SelectItemButton(int index);
     void SelectOption(cTouchGrid* grid, int index);
+    // A department or dish-type button: focus to its strip, the button
+    // selected; its code ("" for an empty button).
+    QString PickStripButton(QWidget* panel, cTouchGrid* grid, int index);
     int SelectedOption(const cTouchGrid* grid) const;
     void MarkPanelButtons();
     void FillPanelPage(int n, int size, int& lPage);
+    // Page lPage (clamped) of an option panel's entries on show; button 1
+    // clears, captioned by textKey's "Clear" text.
+    void ShowOptionPage(int panel, cTouchGrid* grid, const QString& textKey, bool clearPressed,
+                        const QList<cTouchGrid::Cell>& entries, int size, int& lPage);
 
     QHash<QString, QString> mTexts;
     cBill mBill;
