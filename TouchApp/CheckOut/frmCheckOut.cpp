@@ -218,44 +218,44 @@ void frmCheckOut::LoadTexts()
     cLanguage& lang = FormLanguage();
     lang.AppExeName = lang.programName();
     lang.Section = objectName();
-    auto text = [&](const char* key, const QString& def) {
-        return lang.getValue(QLatin1String(key), QStringLiteral("Default"), def);
+    // The messages: member, key, built-in text.
+    static const struct
+    {
+        QString Texts::*member;
+        const char* key;
+        const char* def;
+    } messages[] = {
+        {&Texts::ToSelectSubject, "Msg_ToSelectSubject", "请选择支付方式！"},
+        {&Texts::AmountZero, "Msg_AmountZero", "支付金额不能为0！"},
+        {&Texts::NoSubject, "Msg_NoSubject", "支付方式不存在！"},
+        {&Texts::PaymentOutOfRange, "Msg_PaymentOutOfRange", "最多只能使用5种支付方式进行组合结帐！"},
+        {&Texts::CurrencyFormat, "Msg_CurrencyFormat", "0.00"},
+        {&Texts::CheckOutPrivilege, "Msg_CheckOutPrivilege", "不允许结帐：您的权限不足！"},
+        {&Texts::ChangeOutOfRange, "Msg_ChangeOutOfRange", "不允许结帐：找零不能小于0！"},
+        {&Texts::QuickCheckOutConfirm, "Msg_QuickCheckOutConfirm", "确定要进行快速结帐吗？"},
+        {&Texts::QuickCheckOutPrivilege, "Msg_QuickCheckOutPrivilege", "不允许快速结帐：您的权限不足！"},
+        {&Texts::JustCheckOut, "Msg_JustCheckOut", "实收结帐"},
+        {&Texts::JustCheckOutPrivilege, "Msg_JustCheckOutPrivilege", "不允许实收结帐：您的权限不足！"},
+        {&Texts::JustCheckOutConfirm, "Msg_JustCheckOutConfirm", "确定要进行实收结帐吗？"},
+        {&Texts::NullCheckOut, "Msg_NullCheckOut", "零结帐"},
+        {&Texts::NullCheckOutPrivilege, "Msg_NullCheckOutPrivilege", "不允许零结帐：您的权限不足！"},
+        {&Texts::NullCheckOutConfirm, "Msg_NullCheckOutConfirm", "确定要进行零结帐吗？"},
+        {&Texts::NullCheckOutFault, "Msg_NullCheckOutFault", "零结帐失败！"},
+        {&Texts::NoPayment, "Msg_NoPayment", "结帐失败：至少必须有一条支付方式！"},
+        {&Texts::CheckOutFault, "Msg_CheckOutFault", "结帐失败：请重新选择支付方式及录入结帐金额！"},
+        {&Texts::PrintBillFault, "Msg_PrintBillFault", "结帐单打印失败！"},
+        {&Texts::CurrencyDefault, "Msg_CurrencyDefault", "人民币"},
+        {&Texts::MemberCard, "Msg_MemberCard", "会员卡"},
+        {&Texts::MemberCardNull, "Msg_MemberCard_Null", "要使用会员卡结账，请先刷卡！"},
+        {&Texts::BalanceLeft, "Msg_MemberCard_Balance_Left", "该会员卡余额不足："},
+        {&Texts::BalanceRight, "Msg_MemberCard_Balance_Right", "！"},
+        {&Texts::AccountSubject, "Msg_Account_Subject", "挂帐"},
+        {&Texts::QuickSubjectMissing, "Msg_QuickSubjectMissing", "不允许快速结帐：支付方式10101（人民币）不存在！"},
+        {&Texts::BillChanged, "Msg_BillChanged", "结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"},
+        {&Texts::CashDrawerFault, "Msg_CashDrawerFault", "结帐已完成，但钱箱未能打开！"},
     };
-    T.ToSelectSubject = text("Msg_ToSelectSubject", QStringLiteral("请选择支付方式！"));
-    T.AmountZero = text("Msg_AmountZero", QStringLiteral("支付金额不能为0！"));
-    T.NoSubject = text("Msg_NoSubject", QStringLiteral("支付方式不存在！"));
-    T.PaymentOutOfRange =
-        text("Msg_PaymentOutOfRange", QStringLiteral("最多只能使用5种支付方式进行组合结帐！"));
-    T.CurrencyFormat = text("Msg_CurrencyFormat", QStringLiteral("0.00"));
-    T.CheckOutPrivilege = text("Msg_CheckOutPrivilege", QStringLiteral("不允许结帐：您的权限不足！"));
-    T.ChangeOutOfRange = text("Msg_ChangeOutOfRange", QStringLiteral("不允许结帐：找零不能小于0！"));
-    T.QuickCheckOutConfirm = text("Msg_QuickCheckOutConfirm", QStringLiteral("确定要进行快速结帐吗？"));
-    T.QuickCheckOutPrivilege =
-        text("Msg_QuickCheckOutPrivilege", QStringLiteral("不允许快速结帐：您的权限不足！"));
-    T.JustCheckOut = text("Msg_JustCheckOut", QStringLiteral("实收结帐"));
-    T.JustCheckOutPrivilege =
-        text("Msg_JustCheckOutPrivilege", QStringLiteral("不允许实收结帐：您的权限不足！"));
-    T.JustCheckOutConfirm = text("Msg_JustCheckOutConfirm", QStringLiteral("确定要进行实收结帐吗？"));
-    T.NullCheckOut = text("Msg_NullCheckOut", QStringLiteral("零结帐"));
-    T.NullCheckOutPrivilege =
-        text("Msg_NullCheckOutPrivilege", QStringLiteral("不允许零结帐：您的权限不足！"));
-    T.NullCheckOutConfirm = text("Msg_NullCheckOutConfirm", QStringLiteral("确定要进行零结帐吗？"));
-    T.NullCheckOutFault = text("Msg_NullCheckOutFault", QStringLiteral("零结帐失败！"));
-    T.NoPayment = text("Msg_NoPayment", QStringLiteral("结帐失败：至少必须有一条支付方式！"));
-    T.CheckOutFault =
-        text("Msg_CheckOutFault", QStringLiteral("结帐失败：请重新选择支付方式及录入结帐金额！"));
-    T.PrintBillFault = text("Msg_PrintBillFault", QStringLiteral("结帐单打印失败！"));
-    T.CurrencyDefault = text("Msg_CurrencyDefault", QStringLiteral("人民币"));
-    T.MemberCard = text("Msg_MemberCard", QStringLiteral("会员卡"));
-    T.MemberCardNull = text("Msg_MemberCard_Null", QStringLiteral("要使用会员卡结账，请先刷卡！"));
-    T.BalanceLeft = text("Msg_MemberCard_Balance_Left", QStringLiteral("该会员卡余额不足："));
-    T.BalanceRight = text("Msg_MemberCard_Balance_Right", QStringLiteral("！"));
-    T.AccountSubject = text("Msg_Account_Subject", QStringLiteral("挂帐"));
-    T.QuickSubjectMissing =
-        text("Msg_QuickSubjectMissing", QStringLiteral("不允许快速结帐：支付方式10101（人民币）不存在！"));
-    T.BillChanged =
-        text("Msg_BillChanged", QStringLiteral("结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"));
-    T.CashDrawerFault = text("Msg_CashDrawerFault", QStringLiteral("结帐已完成，但钱箱未能打开！"));
+    for (const auto& m : messages)
+        T.*m.member = lang.getValue(QLatin1String(m.key), QStringLiteral("Default"), QString::fromUtf8(m.def));
 
     SetCaption(lang, lblInput[0], QStringLiteral("_0"));
     for (QWidget* w : std::initializer_list<QWidget*>{lblSubject, lblPayment, lblSumToPay, lblSumPaid,
