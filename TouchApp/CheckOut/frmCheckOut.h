@@ -35,6 +35,8 @@ public:
     // ShowMe's steps before the dialog shows; false when the bill does not load.
     bool Prepare(const QString& billID);
     bool Result() const { return mbResult; }
+    // The bill being settled.
+    QString BillID() const { return msBillID; }
 
     // The keypad, the lines and the checkout variants, as the buttons run them.
     void cmdAdd_Click();

@@ -6,12 +6,15 @@
 #endif
 #include "cTouchGrid.h"
 #include "frmAlert.h"
+#include "frmEnterTable.h"
+#include "frmMenus.h"
+#include "frmOpenTable.h"
+#include "modBillView.h"
 #include "modColor.h"
 #include "modLanguage.h"
 #include "modMain.h"
 #include "modOnLine.h"
 #include "modPublic.h"
-#include "modTableSeams.h"
 #include "TouchTimer.h"
 #include "VirtualKeys.h"
 
@@ -208,7 +211,9 @@ void frmTableStates::ShowTables(int& lPage)
 
 void frmTableStates::OpenBillChecked(const QString& sBillID)
 {
-    if (!CheckOnLine(sBillID)) ShowBillInBillView(sBillID);
+    if (CheckOnLine(sBillID)) return;
+    BillView::ShowBill(sBillID, QString());
+    BillView::ShowMe();
 }
 
 void frmTableStates::ctlTables_Click(int index)
@@ -229,11 +234,11 @@ void frmTableStates::ctlTables_Click(int index)
     bills.AddCondition(2, RecordOp::Equals, table.TableID());
     if (!bills.Query()) return;
     if (bills.Count() == 0)
-        ShowOpenTableDialog(table.TableID());
+        frmOpenTable::ShowMe(table.TableID());
     else if (bills.Count() == 1)
         OpenBillChecked(bills.Item(1)->BillID());
     else
-        ShowEnterTableDialog(table.TableID());
+        frmEnterTable::ShowMe(table.TableID());
 }
 
 void frmTableStates::ctlButtons_Click(int index)
@@ -254,14 +259,14 @@ void frmTableStates::ctlButtons_Click(int index)
         QueryTables(mCurTableAreaID, mCurTableState, 0);
         break;
     case 7:
-        ShowOpenTableDialog(QString());
+        frmOpenTable::ShowMe(QString());
         break;
     case 8:
-        ShowEnterTableDialog(QString());
+        frmEnterTable::ShowMe(QString());
         break;
     case 9:
         if (gUserRights && gUserRights->HasRight(gUserID, 23))
-            ShowSoldOutScreen();
+            frmMenus::Instance()->ShowMe();
         else
             frmAlert::ShowMe(mNoSoldOutRight, 4000);
         break;
@@ -280,10 +285,10 @@ void frmTableStates::keyPressEvent(QKeyEvent* e)
         HideMe();
         break;
     case 13:
-        ShowEnterTableDialog(QString());
+        frmEnterTable::ShowMe(QString());
         break;
     case 107:
-        ShowOpenTableDialog(QString());
+        frmOpenTable::ShowMe(QString());
         break;
     case 96:
     case 97:

@@ -2,12 +2,12 @@
 
 #include "cLanguage.h"
 #include "cRecordBase.h"
+#include "frmBillInfo.h"
 #include "frmMsgForm.h"
 #include "modConfig.h"
 #include "modLanguage.h"
 #include "modMain.h"
 #include "modPublic.h"
-#include "modTableSeams.h"
 #include "Schema.h"
 #include "TouchTimer.h"
 
@@ -40,7 +40,12 @@ cOnLine::cOnLine()
     LocalIP = [] { return GetLocalIP(); };
     ServerTime = [] { return GetSystemDate(); };
     CurrentUser = [] { return OnLineUser{gUserID, gUserName, gWorkStationID, gWorkStationName}; };
-    CurrentBill = [] { return BillViewCurrentBill(); };
+    // The bill the bill view shows, while it is loaded and in front.
+    CurrentBill = [] {
+        if (!gBillInfoLoaded || !frmBillInfo::Loaded() || !frmBillInfo::Instance()->isVisible()) return OnLineBill{};
+        const cBill& bill = frmBillInfo::Instance()->CurBill();
+        return OnLineBill{bill.BillID(), bill.TableID(), bill.TableName()};
+    };
     ActiveFormName = [] {
         const QWidget* w = QApplication::activeWindow();
         return w ? w->objectName() : QString();

@@ -11,6 +11,7 @@
 #include "modDisplay.h"
 #include "PtyPair.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include "CCustomerDisplay.h"
@@ -152,10 +153,8 @@ class tst_CheckOut : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
-        BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        TouchTest::Start(m_dir.path());
+        TouchTest::NoteBillsShown(&m_shown);
         // The receipt printer prints to a file of the test's folder.
         m_db.prepare = [this](TouchDb& d) {
             QVERIFY(d.exec("UPDATE prn_Printer SET Address = ? WHERE PrinterID = 'R1'",
@@ -173,8 +172,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
     void cleanupTestCase() { m_db.close(); }
 
