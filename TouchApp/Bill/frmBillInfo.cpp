@@ -1261,6 +1261,11 @@ bool frmBillInfo::OpenItem(const QString& key, bool guard, QString& billID, QStr
     return item.Load(itemID);
 }
 
+bool frmBillInfo::OpenLiveItem(const QString& key, QString& billID, QString& itemID, cBillItem& item)
+{
+    return OpenItem(key, true, billID, itemID, item) && !Returned(key, item);
+}
+
 bool frmBillInfo::Returned(const QString& key, const cBillItem& item)
 {
     if (item.MenuAmount() - item.CancelAmount() != Currency()) return false;
@@ -1281,9 +1286,8 @@ void frmBillInfo::OnTableMenu()
     const QString key = QStringLiteral("Msg_OnTableMenu");
     QString billID, itemID;
     cBillItem item;
-    if (!OpenItem(key, true, billID, itemID, item)) return;
+    if (!OpenLiveItem(key, billID, itemID, item)) return;
     const Currency remaining = item.MenuAmount() - item.CancelAmount();
-    if (Returned(key, item)) return;
     Currency served = remaining;
     if (item.OnTableAmount() == remaining) {
         if (!confirm(Text(key, QStringLiteral("Confirm")))) return;
@@ -1304,8 +1308,7 @@ void frmBillInfo::TransferMenu()
     const QString key = QStringLiteral("Msg_TransferMenu");
     QString billID, itemID;
     cBillItem item;
-    if (!OpenItem(key, true, billID, itemID, item)) return;
-    if (Returned(key, item)) return;
+    if (!OpenLiveItem(key, billID, itemID, item)) return;
     showDialog<frmTransferMenu>(this);
 }
 
@@ -1404,8 +1407,7 @@ void frmBillInfo::ChangeMenuPrice()
     try {
         QString billID, itemID;
         cBillItem item;
-        if (!OpenItem(key, true, billID, itemID, item)) return;
-        if (Returned(key, item)) return;
+        if (!OpenLiveItem(key, billID, itemID, item)) return;
         QString authoriser;
         if (!AuthoriseOperation(csChangeMenuPrice, rtChangeMenuPrice, Text(key), Text(key, QStringLiteral("Privilege")),
                                 authoriser))
@@ -1430,9 +1432,8 @@ void frmBillInfo::ChangeMenuAmount()
     const QString key = QStringLiteral("Msg_ChangeMenuAmount");
     QString billID, itemID;
     cBillItem item;
-    if (!OpenItem(key, true, billID, itemID, item)) return;
+    if (!OpenLiveItem(key, billID, itemID, item)) return;
     const Currency remaining = item.MenuAmount() - item.CancelAmount();
-    if (Returned(key, item)) return;
     QString menuID = item.MenuID(), unitID = item.MenuUnitID(), unitName = item.MenuUnitName();
     Currency amount = remaining;
     std::shared_ptr<cMenuUnit> unit;
