@@ -107,15 +107,15 @@ void frmTableStates::LoadLanguage()
                     {"Msg_Eixt", QStringLiteral("退"), QStringLiteral("出")}});
     mAllAreas = text("Msg_AllAreas", QStringLiteral("全部"));
     mNoSoldOutRight = text("Msg_SetNullMenuPrivilege", QStringLiteral("不允许进行沽清管理：您的权限不足！"));
-    TableListTexts& t = mList.Texts;
-    const TableListTexts d;
-    t.PageAll = text("Msg_Page_All", d.PageAll);
-    t.PageFree = text("Msg_Page_Free", d.PageFree);
-    t.PageInUsing = text("Msg_Page_InUsing", d.PageInUsing);
-    t.PageCheckOuting = text("Msg_Page_CheckOuting", d.PageCheckOuting);
-    t.PageNone = text("Msg_Page_None", d.PageNone);
-    t.PageInfo = text("Msg_Page_Info", d.PageInfo);
-    t.PageTotal = text("Msg_Page_Total", d.PageTotal);
+    using T = TableListTexts;
+    LoadTexts<T>(mList.Texts, kForm,
+                 {{&T::PageAll, "Msg_Page_All"},
+                  {&T::PageFree, "Msg_Page_Free"},
+                  {&T::PageInUsing, "Msg_Page_InUsing"},
+                  {&T::PageCheckOuting, "Msg_Page_CheckOuting"},
+                  {&T::PageNone, "Msg_Page_None"},
+                  {&T::PageInfo, "Msg_Page_Info"},
+                  {&T::PageTotal, "Msg_Page_Total"}});
 }
 
 void frmTableStates::ShowMe()
