@@ -218,44 +218,35 @@ void frmCheckOut::LoadTexts()
     cLanguage& lang = FormLanguage();
     lang.AppExeName = lang.programName();
     lang.Section = objectName();
-    // The messages: member, key, built-in text.
-    static const struct
-    {
-        QString Texts::*member;
-        const char* key;
-        const char* def;
-    } messages[] = {
-        {&Texts::ToSelectSubject, "Msg_ToSelectSubject", "请选择支付方式！"},
-        {&Texts::AmountZero, "Msg_AmountZero", "支付金额不能为0！"},
-        {&Texts::NoSubject, "Msg_NoSubject", "支付方式不存在！"},
-        {&Texts::PaymentOutOfRange, "Msg_PaymentOutOfRange", "最多只能使用5种支付方式进行组合结帐！"},
-        {&Texts::CurrencyFormat, "Msg_CurrencyFormat", "0.00"},
-        {&Texts::CheckOutPrivilege, "Msg_CheckOutPrivilege", "不允许结帐：您的权限不足！"},
-        {&Texts::ChangeOutOfRange, "Msg_ChangeOutOfRange", "不允许结帐：找零不能小于0！"},
-        {&Texts::QuickCheckOutConfirm, "Msg_QuickCheckOutConfirm", "确定要进行快速结帐吗？"},
-        {&Texts::QuickCheckOutPrivilege, "Msg_QuickCheckOutPrivilege", "不允许快速结帐：您的权限不足！"},
-        {&Texts::JustCheckOut, "Msg_JustCheckOut", "实收结帐"},
-        {&Texts::JustCheckOutPrivilege, "Msg_JustCheckOutPrivilege", "不允许实收结帐：您的权限不足！"},
-        {&Texts::JustCheckOutConfirm, "Msg_JustCheckOutConfirm", "确定要进行实收结帐吗？"},
-        {&Texts::NullCheckOut, "Msg_NullCheckOut", "零结帐"},
-        {&Texts::NullCheckOutPrivilege, "Msg_NullCheckOutPrivilege", "不允许零结帐：您的权限不足！"},
-        {&Texts::NullCheckOutConfirm, "Msg_NullCheckOutConfirm", "确定要进行零结帐吗？"},
-        {&Texts::NullCheckOutFault, "Msg_NullCheckOutFault", "零结帐失败！"},
-        {&Texts::NoPayment, "Msg_NoPayment", "结帐失败：至少必须有一条支付方式！"},
-        {&Texts::CheckOutFault, "Msg_CheckOutFault", "结帐失败：请重新选择支付方式及录入结帐金额！"},
-        {&Texts::PrintBillFault, "Msg_PrintBillFault", "结帐单打印失败！"},
-        {&Texts::CurrencyDefault, "Msg_CurrencyDefault", "人民币"},
-        {&Texts::MemberCard, "Msg_MemberCard", "会员卡"},
-        {&Texts::MemberCardNull, "Msg_MemberCard_Null", "要使用会员卡结账，请先刷卡！"},
-        {&Texts::BalanceLeft, "Msg_MemberCard_Balance_Left", "该会员卡余额不足："},
-        {&Texts::BalanceRight, "Msg_MemberCard_Balance_Right", "！"},
-        {&Texts::AccountSubject, "Msg_Account_Subject", "挂帐"},
-        {&Texts::QuickSubjectMissing, "Msg_QuickSubjectMissing", "不允许快速结帐：支付方式10101（人民币）不存在！"},
-        {&Texts::BillChanged, "Msg_BillChanged", "结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"},
-        {&Texts::CashDrawerFault, "Msg_CashDrawerFault", "结帐已完成，但钱箱未能打开！"},
-    };
-    for (const auto& m : messages)
-        T.*m.member = lang.getValue(QLatin1String(m.key), QStringLiteral("Default"), QString::fromUtf8(m.def));
+    ::LoadTexts<Texts>(T, objectName(),
+                       {{&Texts::ToSelectSubject, "Msg_ToSelectSubject"},
+                        {&Texts::AmountZero, "Msg_AmountZero"},
+                        {&Texts::NoSubject, "Msg_NoSubject"},
+                        {&Texts::PaymentOutOfRange, "Msg_PaymentOutOfRange"},
+                        {&Texts::CurrencyFormat, "Msg_CurrencyFormat"},
+                        {&Texts::CheckOutPrivilege, "Msg_CheckOutPrivilege"},
+                        {&Texts::ChangeOutOfRange, "Msg_ChangeOutOfRange"},
+                        {&Texts::QuickCheckOutConfirm, "Msg_QuickCheckOutConfirm"},
+                        {&Texts::QuickCheckOutPrivilege, "Msg_QuickCheckOutPrivilege"},
+                        {&Texts::JustCheckOut, "Msg_JustCheckOut"},
+                        {&Texts::JustCheckOutPrivilege, "Msg_JustCheckOutPrivilege"},
+                        {&Texts::JustCheckOutConfirm, "Msg_JustCheckOutConfirm"},
+                        {&Texts::NullCheckOut, "Msg_NullCheckOut"},
+                        {&Texts::NullCheckOutPrivilege, "Msg_NullCheckOutPrivilege"},
+                        {&Texts::NullCheckOutConfirm, "Msg_NullCheckOutConfirm"},
+                        {&Texts::NullCheckOutFault, "Msg_NullCheckOutFault"},
+                        {&Texts::NoPayment, "Msg_NoPayment"},
+                        {&Texts::CheckOutFault, "Msg_CheckOutFault"},
+                        {&Texts::PrintBillFault, "Msg_PrintBillFault"},
+                        {&Texts::CurrencyDefault, "Msg_CurrencyDefault"},
+                        {&Texts::MemberCard, "Msg_MemberCard"},
+                        {&Texts::MemberCardNull, "Msg_MemberCard_Null"},
+                        {&Texts::BalanceLeft, "Msg_MemberCard_Balance_Left"},
+                        {&Texts::BalanceRight, "Msg_MemberCard_Balance_Right"},
+                        {&Texts::AccountSubject, "Msg_Account_Subject"},
+                        {&Texts::QuickSubjectMissing, "Msg_QuickSubjectMissing"},
+                        {&Texts::BillChanged, "Msg_BillChanged"},
+                        {&Texts::CashDrawerFault, "Msg_CashDrawerFault"}});
 
     SetCaption(lang, lblInput[0], QStringLiteral("_0"));
     for (QWidget* w : std::initializer_list<QWidget*>{lblSubject, lblPayment, lblSumToPay, lblSumPaid,
