@@ -5,11 +5,17 @@
 #include "cTouchGrid.h"
 #include "frmBackGround.h"
 #include "frmBillInfo.h"
+#include "frmAccounts.h"
+#include "frmCancelMenu.h"
 #include "frmCheckOut.h"
+#include "frmDoDiscount.h"
+#include "frmMemberCheck.h"
 #include "frmLogin.h"
 #include "frmOpenTable.h"
 #include "frmOrderMenu.h"
 #include "frmTableStates.h"
+#include "frmTransferMenu.h"
+#include "frmChangeTable.h"
 #include "IniFile.h"
 #include "KeypadScript.h"
 #include "ModalAnswerer.h"
@@ -42,6 +48,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,7 +68,9 @@ int visibleCell(const cTouchGrid* grid, const QString& tag)
 
 bool touchIndex(cTouchGrid* grid, int index)
 {
-    if (!grid || index < 1 || index > grid->Count() || !grid->cell(index).Visible) return false;
+    // Only what is on the screen can be touched.
+    if (!grid || !grid->isVisible() || index < 1 || index > grid->Count() || !grid->cell(index).Visible)
+        return false;
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(index).center());
     return true;
 }
@@ -179,21 +188,24 @@ ShiftDriver::ShiftDriver() : ShiftDriver(Setup{}) {}
 ShiftDriver::ShiftDriver(Setup setup) : d(std::make_unique<Private>())
 {
     d->setup = std::move(setup);
-    d->guard.setInterval(100);
+    d->guard.setInterval(50);
     QObject::connect(&d->guard, &QTimer::timeout, [this] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible()) {
             d->watched = nullptr;
             return;
         }
-        if (ModalAnswerer::pending() == 0 && d->standing.contains(w->objectName())) {
-            d->watched = nullptr;
-            d->standing.value(w->objectName())(w);
-            return;
-        }
         if (w != d->watched) {
             d->watched = w;
             d->watchedSince.start();
+            return;
+        }
+        // A queued answer takes its window within a few milliseconds; one
+        // still up a tick later falls to the standing answer, if any.
+        if (d->standing.contains(w->objectName())) {
+            d->watched = nullptr;
+            const auto answer = d->standing.value(w->objectName());
+            answer(w);
             return;
         }
         if (d->watchedSince.elapsed() < 4000) return;
@@ -283,6 +295,8 @@ bool ShiftDriver::layOut()
         d->folder = d->temp->path();
     }
     if (!QDir().mkpath(d->folder)) return fail(QStringLiteral("cannot make %1").arg(d->folder));
+    // The program's folder from now on: settings kept in MAIN.INI land there.
+    SetAppPath(d->folder);
 
     // The shipped site files and the built language files.
     QString why;
@@ -585,7 +599,20 @@ bool ShiftDriver::orderDish(const QString& menuID, const QString& amount, int un
             },
             QStringLiteral("frmMenuAmount"));
     }
+    // A set menu's dishes each ask for their unit in turn (those that have
+    // units): accepted as shown, the dish's amount times the sets'.
+    const auto standing = d->standing.value(QStringLiteral("frmMenuAmount"));
+    if (setMenu && !gHideMenuUnits)
+        d->standing.insert(QStringLiteral("frmMenuAmount"), [](QWidget* w) {
+            auto* dlg = static_cast<cKeypadDialog*>(w);
+            dlg->cmdOK->click();
+            if (dlg->isVisible()) dlg->cmdCancel->click();
+        });
     const bool found = Finger::orderDish(db(), menuID);
+    if (standing)
+        d->standing.insert(QStringLiteral("frmMenuAmount"), standing);
+    else
+        d->standing.remove(QStringLiteral("frmMenuAmount"));
     if (!asked) {
         ModalAnswerer::clear();
         return fail(QStringLiteral("dish %1 did not ask for its unit and amount").arg(menuID));
@@ -634,25 +661,45 @@ bool ShiftDriver::preCheckOut()
     return front() == billView() || fail(QStringLiteral("the pre-checkout ended on %1").arg(front()->objectName()));
 }
 
-bool ShiftDriver::checkOutCash(const QString& cash, Currency* change)
+bool ShiftDriver::checkOut(const QList<Payment>& lines, Currency* change)
 {
     if (front() != billView()) return fail(QStringLiteral("not on the bill view"));
     bool shown = false;
+    QString missing;
     ModalAnswerer::enqueue(
         [&](QWidget* w) {
             shown = true;
             auto* f = static_cast<frmCheckOut*>(w);
-            // Cash, as the demo restaurant's first payment subject.
-            for (int i = 1; i < f->ctlSubjects.size(); ++i)
-                if (f->ctlSubjects[i]->isVisible() && !f->ctlSubjects[i]->isChecked() &&
-                    f->ctlSubjects[i]->property("Tag").toString() == QLatin1String("10101"))
-                    f->ctlSubjects[i]->click();
-            f->btnCls->click();
-            for (QChar c : cash)
-                c == QLatin1Char('.') ? f->btnPoint->click() : f->btnNum[c.digitValue()]->click();
-            f->cmdAdd->click();
+            for (const Payment& p : lines) {
+                QPushButton* subject = nullptr;
+                for (int i = 1; i < f->ctlSubjects.size(); ++i)
+                    if (f->ctlSubjects[i]->isVisible() && f->ctlSubjects[i]->property("Tag").toString() == p.subjectID)
+                        subject = f->ctlSubjects[i];
+                if (!subject) {
+                    missing = p.subjectID;
+                    break;
+                }
+                if (!subject->isChecked()) subject->click();
+                f->btnCls->click();
+                for (QChar c : p.amount)
+                    c == QLatin1Char('.') ? f->btnPoint->click() : f->btnNum[c.digitValue()]->click();
+                if (!p.accountID.isEmpty()) {
+                    // The account picker comes up for an on-account line.
+                    ModalAnswerer::enqueue(
+                        [id = p.accountID](QWidget* a) {
+                            auto* dlg = static_cast<frmAccounts*>(a);
+                            for (int r = 0; r < dlg->lvwAccounts->topLevelItemCount(); ++r)
+                                if (dlg->lvwAccounts->topLevelItem(r)->data(0, Qt::UserRole).toString() == id)
+                                    dlg->lvwAccounts->setCurrentItem(dlg->lvwAccounts->topLevelItem(r));
+                            dlg->cmdOK->click();
+                            if (dlg->isVisible()) dlg->cmdCancel->click();
+                        },
+                        QStringLiteral("frmAccounts"));
+                }
+                f->cmdAdd->click();
+            }
             if (change) *change = f->Change();
-            f->cmdCheckOut->click();
+            if (missing.isEmpty()) f->cmdCheckOut->click();
             if (f->isVisible()) f->cmdCancel->click();
         },
         QStringLiteral("frmCheckOut"));
@@ -664,7 +711,14 @@ bool ShiftDriver::checkOutCash(const QString& cash, Currency* change)
         ModalAnswerer::clear();
         return fail(QStringLiteral("the checkout did not open"));
     }
+    if (!missing.isEmpty()) return fail(QStringLiteral("no payment subject %1 on the checkout").arg(missing));
     return onFloor() || fail(QStringLiteral("the checkout ended on %1").arg(front()->objectName()));
+}
+
+bool ShiftDriver::checkOutCash(const QString& cash, Currency* change)
+{
+    // Cash: the demo restaurant's first payment subject.
+    return checkOut({{QStringLiteral("10101"), cash, QString()}}, change);
 }
 
 bool ShiftDriver::backToFloor()
@@ -678,4 +732,186 @@ QString ShiftDriver::billOf(const QString& table)
 {
     return scalar(QStringLiteral("SELECT BillID FROM bi_TempBill WHERE TableID = ? ORDER BY BillID"), {table})
         .toString();
+}
+
+bool ShiftDriver::cookway(const QString& cookwayTag, const QString& portions)
+{
+    frmOrderMenu* f = ordering();
+    if (front() != f) return fail(QStringLiteral("not on the ordering screen"));
+    if (!f->ctlCookwaies->isVisible() && !Finger::touch(f->ctlButtons, QStringLiteral("GetCookwaies")))
+        return fail(QStringLiteral("no cooking-way command"));
+    const QString set = cookwayTag.section(QLatin1Char('-'), 0, 0), way = cookwayTag.section(QLatin1Char('-'), 1);
+    const bool byPortion =
+        scalar(QStringLiteral("SELECT NeedAmount FROM dd_Cookway WHERE CookwaySetID = ? AND CookwayID = ?"), {set, way})
+            .toInt() != 0;
+    bool asked = !byPortion;
+    if (byPortion)
+        ModalAnswerer::enqueue(
+            [&asked, portions](QWidget* w) {
+                asked = true;
+                auto* dlg = static_cast<cKeypadDialog*>(w);
+                play(dlg, (portions.isEmpty() ? QString() : QLatin1Char('C') + portions) + QLatin1Char('O'));
+                if (dlg->isVisible()) dlg->cmdCancel->click();
+            },
+            QStringLiteral("frmCookwayAmount"));
+    if (!Finger::touch(f->ctlCookwaies, cookwayTag)) {
+        ModalAnswerer::clear();
+        return fail(QStringLiteral("no cooking way %1 for this dish").arg(cookwayTag));
+    }
+    if (!asked) {
+        ModalAnswerer::clear();
+        return fail(QStringLiteral("cooking way %1 did not ask for portions").arg(cookwayTag));
+    }
+    return true;
+}
+
+bool ShiftDriver::selectLine(int k)
+{
+    frmBillInfo* v = billView();
+    if (front() != v) return fail(QStringLiteral("not on the bill view"));
+    if (!Finger::touchIndex(v->ctlItems, k)) return fail(QStringLiteral("no dish key %1").arg(k));
+    return !v->BillItemID().isEmpty() || fail(QStringLiteral("dish key %1 selected nothing").arg(k));
+}
+
+int ShiftDriver::dishKey(const QString& menuID)
+{
+    frmBillInfo* v = billView();
+    if (!v) return 0;
+    for (int k = 1; k <= v->ctlItems->Count(); ++k) {
+        const cTouchGrid::Cell& c = v->ctlItems->cell(k);
+        if (c.Visible && !c.Tag.isEmpty() &&
+            scalar(QStringLiteral("SELECT MenuID FROM bi_TempBillItem WHERE BillItemID = ?"), {c.Tag}).toString() ==
+                menuID)
+            return k;
+    }
+    return 0;
+}
+
+QString ShiftDriver::shownField(const QString& key)
+{
+    return billView() ? billView()->BillField(key) : QString();
+}
+
+bool ShiftDriver::billDialog(const QString& tag, const QString& form, const std::function<void(QWidget*)>& answer)
+{
+    if (front() != billView()) return fail(QStringLiteral("not on the bill view"));
+    bool shown = false;
+    ModalAnswerer::enqueue(
+        [&](QWidget* w) {
+            shown = true;
+            if (answer) answer(w);
+            if (w->isVisible()) {
+                if (auto* dlg = qobject_cast<QDialog*>(w))
+                    dlg->reject();
+                else
+                    w->close();
+            }
+        },
+        form);
+    if (!Finger::billCommand(tag)) {
+        ModalAnswerer::clear();
+        return fail(QStringLiteral("no command %1").arg(tag));
+    }
+    if (!shown) {
+        ModalAnswerer::clear();
+        return fail(QStringLiteral("%1 did not open %2").arg(tag, form));
+    }
+    return true;
+}
+
+bool ShiftDriver::billConfirmed(const QString& tag)
+{
+    return billDialog(tag, QStringLiteral("frmMsgForm"),
+                      [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click(); });
+}
+
+bool ShiftDriver::serveLine(int k)
+{
+    if (!selectLine(k)) return false;
+    const QString line = billView()->BillItemID();
+    if (!Finger::billCommand(QStringLiteral("OnTableMenu"))) return fail(QStringLiteral("no serve command"));
+    return scalar(QStringLiteral("SELECT OnTableAmount FROM bi_TempBillItem WHERE BillItemID = ?"), {line}).toDouble() >
+               0 ||
+           fail(QStringLiteral("dish key %1 was not served").arg(k));
+}
+
+// A keypad script that types text into the current field as keys.
+static void typeInto(cKeypadDialog* dlg, int field, const QString& text)
+{
+    dlg->cmdBackSpace[field]->click();
+    dlg->btnCls->click();
+    QTest::keyClicks(dlg->txtInput[field], text);
+}
+
+bool ShiftDriver::cancelLine(int k, const QString& amount, int reason)
+{
+    if (!selectLine(k)) return false;
+    QString refused;
+    const bool shown = billDialog(QStringLiteral("CancelMenu"), QStringLiteral("frmCancelMenu"), [&](QWidget* w) {
+        auto* dlg = static_cast<frmCancelMenu*>(w);
+        if (reason > 0 && reason < dlg->ctlReasons.size()) dlg->ctlReasons[reason]->click();
+        typeInto(dlg, 0, amount);
+        dlg->cmdOK->click();
+        if (dlg->isVisible()) refused = dlg->lblInfo->text();
+    });
+    if (!shown) return false;
+    return refused.isEmpty() || fail(QStringLiteral("the return was refused: %1").arg(refused));
+}
+
+// Table and sub-table typed into a two-field target dialog, then OK.
+static QString typeTarget(QWidget* w, const QString& table, int sub)
+{
+    auto* dlg = static_cast<cKeypadDialog*>(w);
+    typeInto(dlg, 0, table);
+    typeInto(dlg, 1, sub ? QString::number(sub) : QString());
+    dlg->cmdOK->click();
+    return dlg->isVisible() ? dlg->lblInfo->text() : QString();
+}
+
+bool ShiftDriver::transferLine(int k, const QString& table, int sub)
+{
+    if (!selectLine(k)) return false;
+    QString refused;
+    if (!billDialog(QStringLiteral("TransferMenu"), QStringLiteral("frmTransferMenu"),
+                    [&](QWidget* w) { refused = typeTarget(w, table, sub); }))
+        return false;
+    return refused.isEmpty() || fail(QStringLiteral("the transfer was refused: %1").arg(refused));
+}
+
+bool ShiftDriver::changeTable(const QString& table, int sub)
+{
+    QString refused;
+    if (!billDialog(QStringLiteral("ChangeTable"), QStringLiteral("frmChangeTable"),
+                    [&](QWidget* w) { refused = typeTarget(w, table, sub); }))
+        return false;
+    return refused.isEmpty() || fail(QStringLiteral("the table change was refused: %1").arg(refused));
+}
+
+bool ShiftDriver::discount(int scheme)
+{
+    QString refused;
+    if (!billDialog(QStringLiteral("DoDiscount"), QStringLiteral("frmDoDiscount"), [&](QWidget* w) {
+            auto* dlg = static_cast<frmDoDiscount*>(w);
+            if (scheme > 0 && scheme < dlg->ctlDiscounts.size()) dlg->ctlDiscounts[scheme]->click();
+            dlg->cmdOK->click();
+            if (dlg->isVisible()) refused = dlg->lblInfo->text();
+        }))
+        return false;
+    return refused.isEmpty() || fail(QStringLiteral("the discount was refused: %1").arg(refused));
+}
+
+bool ShiftDriver::memberCard(const QString& card)
+{
+    QString refused;
+    if (!billDialog(QStringLiteral("MemberCheck"), QStringLiteral("frmMemberCheck"), [&](QWidget* w) {
+            auto* dlg = static_cast<frmMemberCheck*>(w);
+            QWidget* target = dlg->txtInput[0];
+            QTest::keyClick(target, Qt::Key_Semicolon);
+            QTest::keyClicks(target, card);
+            QTest::keyClick(target, Qt::Key_Question, Qt::ShiftModifier);
+            QTest::keyClick(target, Qt::Key_Return);
+            if (dlg->isVisible()) refused = dlg->lblInfo->text();
+        }))
+        return false;
+    return refused.isEmpty() || fail(QStringLiteral("the member card was refused: %1").arg(refused));
 }

@@ -11,6 +11,7 @@
 #include "Currency.h"
 #endif
 
+#include <QList>
 #include <QSize>
 #include <QSqlDatabase>
 #include <QString>
@@ -127,17 +128,58 @@ public:
     // The bill view's pre-checkout (the guest's bill printed, confirmed);
     // stays on the bill view.
     bool preCheckOut();
+    // A payment line of the checkout: its subject, the amount as the keypad
+    // types it, and for an on-account subject the credit account.
+    struct Payment
+    {
+        QString subjectID;
+        QString amount;
+        QString accountID;
+    };
+    // The bill view's checkout with these lines in order; change is the
+    // change shown. Ends on the floor.
+    bool checkOut(const QList<Payment>& lines, Currency* change = nullptr);
     // The bill view's checkout, paid in cash (the text as the keypad types
     // it, e.g. "100" or "50.5"); change is the change shown. Ends on the floor.
     bool checkOutCash(const QString& cash, Currency* change = nullptr);
     // The bill view's return command; ends on the floor.
     bool backToFloor();
 
+    // On the ordering screen: a cooking way (its cell tag, set-way, e.g.
+    // "101-04") for the dish ordered last; portions is typed when the way is
+    // charged by the portion.
+    bool cookway(const QString& cookwayTag, const QString& portions = QString());
+    // The bill view: a press on dish key k of the page shown (1-based).
+    bool selectLine(int k);
+    // The dish key (1-based, page shown) of the first line of that dish on
+    // the bill view; 0 when none.
+    int dishKey(const QString& menuID);
+    // A value of the bill view's bill panel as shown (e.g. "SumToPay").
+    static QString shownField(const QString& key);
+    // The bill view's command tag, with answer run on the modal window form
+    // it opens (nullptr: cancelled). False when that window did not come.
+    bool billDialog(const QString& tag, const QString& form, const std::function<void(QWidget*)>& answer);
+    // The bill view's command tag, confirmed on the message box it asks.
+    bool billConfirmed(const QString& tag);
+    // Serves (上菜) dish key k whole.
+    bool serveLine(int k);
+    // Returns amount of dish key k with reason button reason (1-based).
+    bool cancelLine(int k, const QString& amount, int reason);
+    // Moves dish key k to the open bill of table (sub-table sub).
+    bool transferLine(int k, const QString& table, int sub = 0);
+    // Moves the bill in view to another table.
+    bool changeTable(const QString& table, int sub = 0);
+    // A discount scheme (its button, 1-based) on the bill in view.
+    bool discount(int scheme);
+    // A member card swiped (keyboard-wedge reader) on the member dialog of
+    // the bill in view: the member is bound to the bill.
+    bool memberCard(const QString& card);
+
     // The open bill of a table ("" when none).
     QString billOf(const QString& table);
-    // A standing answer for a window of that objectName whenever it comes
-    // up with no queued answer waiting (e.g. confirm every frmMsgForm while
-    // two terminals work on one bill); an empty action removes it.
+    // A standing answer for a window of that objectName that no queued
+    // answer took within a tick (50 ms), e.g. confirm every frmMsgForm while
+    // two terminals work on one bill; an empty action removes it.
     void answerAlways(const QString& form, std::function<void(QWidget*)> action);
     // The objectNames and texts of modal windows that no answer was queued
     // for and that the driver closed (so a test never hangs on one).
