@@ -1,24 +1,20 @@
 #pragma once
 
 // A terminal's round of taps for the two-terminal run, through the real
-// screens of the running program: the desktop's login, the table floor,
-// the open-table dialog, the bill view and its dialogs, the ordering
-// screen and the checkout. Every modal window that comes up is answered by
-// its name; one nobody expects is a fault.
+// screens of the running program, by the shift driver's finger: the
+// desktop's login, the table floor, the bill view and its dialogs, the
+// ordering screen and the checkout. Boxes that come up on their own (a
+// refusal, a confirmation, the other terminal's presence) get a standing
+// answer; a window nobody answers is a fault.
 
 #include "TerminalJournal.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class QWidget;
-class cTouchGrid;
+class ShiftDriver;
 
 class TerminalScreens
 {
@@ -32,24 +28,16 @@ public:
         QString StopFile;
         QString User, Password;
     };
-    TerminalScreens(const Options& o, TerminalJournal::Writer& journal);
+    TerminalScreens(const Options& o, ShiftDriver& driver, TerminalJournal::Writer& journal);
 
     // The whole run; false when a fault was written.
     bool Run();
 
 private:
-    using Answer = std::function<void(QWidget*)>;
-
-    // Screens.
     bool login();
     bool toFloor();
-    QString openTable(const QString& table, bool mayOpen);
-    bool touchTable(const QString& table);
-    bool command(const QString& tag);
-    bool orderDish(const QString& menuID);
-    bool selectLine(int index);
 
-    // Rounds.
+    // The rounds of the two roles.
     void orderRound(const QString& table);
     void checkRound(const QString& table);
     void cancelLine(const QString& billID);
@@ -58,18 +46,16 @@ private:
     bool checkOut(const QString& billID);
     void settleAll();
 
-    // The answer to the next window of that name; cleared after each act.
-    void expect(const QString& form, Answer answer) { m_answers[form] = std::move(answer); }
-    void dispatch(QWidget* w);
+    // A dish key of the page shown, at random (0 when the bill has none).
+    int anyLine();
     void note(QJsonObject entry);
-    QString shown() const { return m_shown.join(QStringLiteral(" | ")); }
     void between();
 
     Options m_o;
+    ShiftDriver& m_driver;
     TerminalJournal::Writer& m_journal;
     QRandomGenerator m_rng;
-    QHash<QString, Answer> m_answers;
-    QStringList m_shown; // texts of the boxes and dialog lines of the current act
-    QStringList m_unexpected;
+    QStringList m_shown; // texts of the boxes of the current act
+    qsizetype m_unexpectedSeen = 0;
     bool m_fault = false;
 };

@@ -2,12 +2,10 @@
 #include "CSetting.h"
 #include "Currency.h"
 #include "DemoDb.h"
-#include "IniFile.h"
 #include "TerminalJournal.h"
 #include "TestDb.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -35,7 +33,8 @@ class tst_TwoTerminals : public QObject
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
     QString m_worker;
-    const QStringList m_tables{"A01", "A02", "A03", "A04", "A05", "A06"};
+    // Tables of the hall with codes the keypad dialogs can type.
+    const QStringList m_tables{"21", "22", "23", "24", "25", "26"};
 
     struct Terminal
     {
@@ -43,7 +42,6 @@ class tst_TwoTerminals : public QObject
         QString folder() const { return name; }
     };
 
-    void layOut(const Terminal& t);
     void start(QProcess& p, const Terminal& t, int seconds, quint32 seed);
     QString journalOf(const Terminal& t) const { return m_dir.filePath(t.name + ".journal"); }
     QVariant scalar(const QString& sql, const QVariantList& values = {}) { return TestDb::scalar(m_db, sql, values); }
@@ -72,50 +70,25 @@ void tst_TwoTerminals::initTestCase()
     QVERIFY(TestDb::exec(m_db, "UPDATE prn_Printer SET Address = ?", {m_dir.filePath("printer.prn")}));
     QVERIFY(CSetting(m_db).SetSetting(200, QString()));
     QVERIFY(CControl(m_db).SaveControl(903, true));
-}
-
-// A program folder as the build lays one out, with the terminal's own
-// MAIN.INI on the shared database.
-void tst_TwoTerminals::layOut(const Terminal& t)
-{
-    const QDir program(qEnvironmentVariable("QOV_PROGRAM_DIR"));
-    const QDir folder(m_dir.filePath(t.folder()));
-    QVERIFY(QDir().mkpath(folder.path()));
-    for (const char* sub : {"Languages", "Background", "display"}) {
-        QDirIterator it(program.filePath(QLatin1String(sub)), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to = folder.filePath(program.relativeFilePath(from));
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::copy(from, to);
-        }
-    }
-    for (const QString& f : program.entryList({"*.INI"}, QDir::Files))
-        QFile::copy(program.filePath(f), folder.filePath(f));
-
-    IniFile ini(folder.filePath("MAIN.INI"));
-    QVERIFY(ini.write("Connection", "Provider", "QPSQL"));
-    QVERIFY(ini.write("Connection", "DataSource",
-                      m_db.hostName() + QLatin1Char(':') + QString::number(m_db.port())));
-    QVERIFY(ini.write("Connection", "InitialCatalog", m_db.databaseName()));
-    QVERIFY(ini.write("Connection", "UserID", m_db.userName()));
-    QVERIFY(ini.write("Connection", "Password", m_db.password()));
-    QVERIFY(ini.write("Local", "StationID", t.station));
-    QVERIFY(ini.write("Local", "StationName", t.name));
-    // The terminals work without a pause: no idle time-out.
-    QVERIFY(ini.write("Local", "TimesUp", "0"));
+    for (const QString& t : m_tables)
+        QVERIFY(TestDb::exec(m_db,
+                             "INSERT INTO tb_Table (TableID, TableName, PeopleCount, TableAreaID, TableState, BookState, "
+                             "IsChecked, ServiceRate, DiscountID, ListIndex, IsStop, Remark) "
+                             "VALUES (?, ?, 4, 'A', 0, 0, 0, 0, '', ?, 0, '')",
+                             {t, QStringLiteral("大厅") + t + QStringLiteral("号"), 20 + t.toInt()}));
 }
 
 void tst_TwoTerminals::start(QProcess& p, const Terminal& t, int seconds, quint32 seed)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QOV_APP_DIR", m_dir.filePath(t.folder()));
-    env.insert("XDG_CONFIG_HOME", m_dir.filePath(t.folder() + "/config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(m_dir.filePath(t.name + ".out"));
     p.setStandardErrorFile(m_dir.filePath(t.name + ".err"));
-    QStringList args{"--role", t.role,
+    QStringList args{"--folder", m_dir.filePath(t.folder()),
+                     "--database", m_db.databaseName(),
+                     "--station", t.station,
+                     "--role", t.role,
                      "--seed", QString::number(seed),
                      "--seconds", QString::number(seconds),
                      "--tables", m_tables.join(','),
@@ -148,8 +121,6 @@ void tst_TwoTerminals::overlappingShift()
     qInfo("run of %d s, seed %u", seconds, seed);
     const Terminal waiter{"terminal1", "order", "101", "10.19.0.1", "3001", "3333"};
     const Terminal cashier{"terminal2", "check", "102", "10.19.0.2", "1001", "1111"};
-    layOut(waiter);
-    layOut(cashier);
 
     QProcess orders, checks;
     start(orders, waiter, seconds, seed);
@@ -203,6 +174,14 @@ void tst_TwoTerminals::overlappingShift()
     // A run in which nothing got through proves nothing.
     QVERIFY(outcomes.value("send/done") > 0);
     QVERIFY(outcomes.value("checkout/done") > 0);
+
+    // Each terminal kept its own presence row, under its own address and station.
+    QStringList presence;
+    QSqlQuery rows(m_db);
+    QVERIFY(rows.exec("SELECT IPAddress, WorkStationID, UserID FROM sys_OnLine ORDER BY IPAddress"));
+    while (rows.next())
+        presence << rows.value(0).toString() + '/' + rows.value(1).toString() + '/' + rows.value(2).toString();
+    QCOMPARE(presence, QStringList({"10.19.0.1/101/3001", "10.19.0.2/102/1001"}));
 
     // Nothing is left open.
     for (const char* t : {"bi_TempBill", "bi_TempBillItem", "bi_TempBillPayment", "bi_TempSubItem"})
