@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 #include "cKeypadDialog.h"
+#include "CBusiness.h"
 #include "cTouchGrid.h"
 #include "frmBillInfo.h"
 #include "frmBackGround.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 
 namespace {
@@ -342,6 +344,10 @@ bool TerminalScreens::Run()
         between();
     }
     if (checker) settleAll();
-    note({{"act", "end"}, {"outcome", TerminalJournal::Done}});
+    // The tickets of the last acts reach their printers before the terminal goes.
+    const bool printed = QTest::qWaitFor([] { return !gBusiness || gBusiness->Printing().pending() == 0; }, 20000);
+    note({{"act", "end"},
+          {"outcome", printed ? TerminalJournal::Done : TerminalJournal::Fault},
+          {"detail", printed ? QString() : QStringLiteral("tickets still waiting for their printers")}});
     return !m_fault;
 }

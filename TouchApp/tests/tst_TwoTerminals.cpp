@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QMap>
@@ -187,6 +188,11 @@ void tst_TwoTerminals::overlappingShift()
     for (const char* t : {"bi_TempBill", "bi_TempBillItem", "bi_TempBillPayment", "bi_TempSubItem"})
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t)).toInt(), 0);
     QCOMPARE(scalar("SELECT COUNT(*) FROM tb_Table WHERE TableState <> 0 OR IsChecked <> 0").toInt(), 0);
+
+    // Every ticket reached its printer: none queued, failed or half sent.
+    QVERIFY(scalar("SELECT COUNT(*) FROM prn_PrintJob").toInt() > 0);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM prn_PrintJob WHERE State <> 1").toInt(), 0);
+    QVERIFY(QFileInfo(m_dir.filePath("printer.prn")).size() > 0);
 
     // Every bill opened was settled once, by a checkout the cashier saw.
     QSet<QString> stored;
