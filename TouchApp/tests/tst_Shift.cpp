@@ -219,6 +219,7 @@ private Q_SLOTS:
         TAP(checkOut({{"30101", due12.toString(2), "001"}}, &change));
         QCOMPARE(till.scalar("SELECT AccountID FROM bi_BillPayment WHERE BillID = ?", {t12}).toString(),
                  QStringLiteral("001"));
+        QCOMPARE(money(till.scalar("SELECT Balance FROM dd_Account WHERE AccountID = '001'")), due12);
 
         // Back on the floor every table is free; a minute later without a
         // touch the terminal is on its desktop again.
@@ -228,8 +229,9 @@ private Q_SLOTS:
             QVERIFY(cell > 0);
             QCOMPARE(ShiftDriver::floor()->ctlTables->cell(cell).BackColor, ShiftDriver::floor()->FreeColor);
         }
-        till.advance(61000);
-        QCOMPARE(ShiftDriver::front(), ShiftDriver::desktop());
+        till.advance(59000);
+        QCOMPARE(ShiftDriver::front(), ShiftDriver::floor());
+        TAP(idleTimeOut());
         QVERIFY(!ShiftDriver::floor()->isVisible());
 
         QVERIFY(QTest::qWaitFor([] { return gBusiness->Printing().pending() == 0; }, 10000));

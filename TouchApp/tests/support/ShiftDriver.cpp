@@ -481,6 +481,13 @@ void ShiftDriver::advance(qint64 ms)
     TouchTimer::advance(ms);
 }
 
+bool ShiftDriver::idleTimeOut()
+{
+    if (gTimesUp <= 0) return fail(QStringLiteral("the terminal has no idle time-out (setting 903)"));
+    advance(qint64(gTimesUp * 1000) + 1000);
+    return front() == desktop() || fail(QStringLiteral("the time-out ended on %1").arg(front()->objectName()));
+}
+
 static bool onFloor()
 {
     return ShiftDriver::front() == ShiftDriver::floor();

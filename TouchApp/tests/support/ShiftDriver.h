@@ -99,6 +99,9 @@ public:
 
     // Moves the program's clock and every timer on by ms (manual time).
     void advance(qint64 ms);
+    // Lets the idle time-out (setting 903) pass without a touch; ends on
+    // the desktop.
+    bool idleTimeOut();
 
     // --- Taps. Each returns false (and sets error()) when the screen does
     // not end where a finger would expect it to.
