@@ -27,6 +27,12 @@
 //
 // QOV_TWO_TERMINALS_SECONDS sets the length of the run (default 40);
 // QOV_TWO_TERMINALS_SEED the seed of the taps.
+static int runSeconds()
+{
+    return qEnvironmentVariableIsSet("QOV_TWO_TERMINALS_SECONDS") ? qEnvironmentVariableIntValue("QOV_TWO_TERMINALS_SECONDS")
+                                                                  : 40;
+}
+
 class tst_TwoTerminals : public QObject
 {
     Q_OBJECT
@@ -113,9 +119,7 @@ QString tst_TwoTerminals::describe(QProcess& p, const QString& journal)
 
 void tst_TwoTerminals::overlappingShift()
 {
-    const int seconds = qEnvironmentVariableIsSet("QOV_TWO_TERMINALS_SECONDS")
-                            ? qEnvironmentVariableIntValue("QOV_TWO_TERMINALS_SECONDS")
-                            : 40;
+    const int seconds = runSeconds();
     const quint32 seed = qEnvironmentVariableIsSet("QOV_TWO_TERMINALS_SEED")
                              ? quint32(qEnvironmentVariableIntValue("QOV_TWO_TERMINALS_SEED"))
                              : 19u;
@@ -248,5 +252,14 @@ void tst_TwoTerminals::overlappingShift()
     QCOMPARE(scalar("SELECT COUNT(DISTINCT BillItemID) FROM bi_BillItem"), scalar("SELECT COUNT(*) FROM bi_BillItem"));
 }
 
-QTEST_GUILESS_MAIN(tst_TwoTerminals)
+int main(int argc, char* argv[])
+{
+    // A long run outlasts QtTest's own limit on a test function.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((qint64(runSeconds()) + 600) * 1000));
+    QCoreApplication app(argc, argv);
+    tst_TwoTerminals test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_TwoTerminals.moc"
