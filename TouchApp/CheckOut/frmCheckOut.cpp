@@ -557,9 +557,10 @@ void frmCheckOut::cmdNullCheckOut_Click()
     {
         // The supervisor who let the bill go unpaid is recorded beside the operator.
         AuthoriserScope<CBillOps> scope(gBusiness->BillOps(), authoriser, gUserID);
-        gBusiness->BillOps().NullCheckOut(msBillID, 0, ok);
+        // Only the bill as shown goes unpaid: dishes sent meanwhile refuse it.
+        gBusiness->BillOps().NullCheckOut(msBillID, 0, ok, mDue);
     }
-    if (!ok) return frmAlert::ShowMe(T.NullCheckOutFault, 4000);
+    if (!ok) return SettlementRefused(T.NullCheckOutFault);
     // No drawer and no receipt: nothing was paid.
     mbResult = true;
     hide();
