@@ -12,7 +12,7 @@
 #include "modMsgBox.h"
 #include "modPlugins.h"
 #include "modPublic.h"
-#include "modSeams.h"
+#include "modShellDialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "modMsgBox.h"
 #include "modPrograms.h"
 #include "modPublic.h"
-#include "modSeams.h"
+#include "modShellDialogs.h"
 
 #include <QFileInfo>
 #include <QLabel>

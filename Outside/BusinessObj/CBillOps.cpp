@@ -546,15 +546,21 @@ void CBillOps::JustCheckOut(const QString& billID, cPayments& payments, Currency
     settle(*m_core, m_userID, billID, payments, Currency(), Settle::AsReceived, shownDue, ok);
 }
 
-void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok)
+void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok, std::optional<Currency> shownDue)
 {
     Q_UNUSED(reserved);
     ok = false;
     BusinessCore& c = *m_core;
     BillWrite w(c, billID, m_userID, true);
     if (!w.ready) return;
-    if (!c.recount(w.bill) ||
-        !w.set(QStringLiteral(
+    BillSums::Totals sums;
+    if (!c.recount(w.bill, &sums)) return;
+    if (shownDue && *shownDue != sums.sumToPay) {
+        c.failChanged(QStringLiteral("the bill changed: it comes to %1 now, not %2")
+                          .arg(sums.sumToPay.toString(2), shownDue->toString(2)));
+        return;
+    }
+    if (!w.set(QStringLiteral(
                    "SumOfPaid = 0, SumOfChange = 0, IsChecked = 1, IsNullCheckOut = 1, ChargeUserID = ?, "
                    "ChargePerson = ?, CheckTime = %1, AuthUserID = ?")
                    .arg(c.now()),

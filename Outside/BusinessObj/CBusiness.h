@@ -171,8 +171,10 @@ public:
     // let go on the caller's right or authorisation, recorded as the
     // operator of the call); never to more. shownDue as for CheckOut.
     void JustCheckOut(const QString& billID, cPayments& payments, Currency shownDue, bool& ok);
-    // Closes the bill without payment.
-    void NullCheckOut(const QString& billID, int reserved, bool& ok);
+    // Closes the bill without payment. shownDue as for CheckOut: a bill that
+    // another terminal added to since the screen read it is not let go.
+    void NullCheckOut(const QString& billID, int reserved, bool& ok,
+                      std::optional<Currency> shownDue = std::nullopt);
 
     // Tickets. kind 0: kitchen tickets of the lines not yet sent; 4: hurry
     // the whole bill; 6: hold the whole bill.

@@ -13,10 +13,14 @@
 #include "frmCancelMenu.h"
 #include "frmCheckUser.h"
 #include "frmChangeTable.h"
+#include "frmCheckOut.h"
+#include "frmDoDiscount.h"
+#include "frmMemberCheck.h"
 #include "frmMenuAmount.h"
 #include "frmMenuPrice.h"
 #include "frmMergeTable.h"
 #include "frmMsgForm.h"
+#include "frmOrderMenu.h"
 #include "frmPersonAmount.h"
 #include "frmSentAmount.h"
 #include "frmServiceRate.h"
@@ -24,7 +28,6 @@
 #include "frmTransferMenu.h"
 #include "HelpTopics.h"
 #include "modBackground.h"
-#include "modBillSeams.h"
 #include "modCheckUser.h"
 #include "modColor.h"
 #include "modControls.h"
@@ -1145,7 +1148,7 @@ void frmBillInfo::DoCommand(const QString& sTag, bool bRefresh)
     try {
         if (sTag == QLatin1String("OrderMenu")) {
             if (!rightOrStop(rtOrderMenu, "Msg_OrderMenu")) return;
-            if (guard("Msg_OrderMenu")) ShowOrderMenu();
+            if (guard("Msg_OrderMenu")) frmOrderMenu::Instance()->ShowMe();
         } else if (sTag == QLatin1String("CancelMenu")) {
             CancelMenu();
         } else if (sTag == QLatin1String("OnTableMenu")) {
@@ -1172,9 +1175,9 @@ void frmBillInfo::DoCommand(const QString& sTag, bool bRefresh)
         } else if (sTag == QLatin1String("ChangeServiceRate")) {
             if (guard("Msg_ChangeServiceRate")) showDialog<frmServiceRate>(this);
         } else if (sTag == QLatin1String("DoDiscount")) {
-            if (guard("Msg_DoDiscount")) ShowDoDiscount();
+            if (guard("Msg_DoDiscount")) frmDoDiscount::ShowMe();
         } else if (sTag == QLatin1String("MemberCheck")) {
-            if (guard("Msg_MemberCheck")) ShowMemberCheck();
+            if (guard("Msg_MemberCheck")) frmMemberCheck::ShowMe();
         } else if (sTag == QLatin1String("MergeTable")) {
             if (guard("Msg_MergeTable")) showDialog<frmMergeTable>(this);
         } else if (sTag == QLatin1String("ChangeTable")) {
@@ -1258,17 +1261,33 @@ bool frmBillInfo::OpenItem(const QString& key, bool guard, QString& billID, QStr
     return item.Load(itemID);
 }
 
+bool frmBillInfo::OpenLiveItem(const QString& key, QString& billID, QString& itemID, cBillItem& item)
+{
+    return OpenItem(key, true, billID, itemID, item) && !Returned(key, item);
+}
+
+bool frmBillInfo::Returned(const QString& key, const cBillItem& item)
+{
+    if (item.MenuAmount() - item.CancelAmount() != Currency()) return false;
+    alert(Text(key, QStringLiteral("Canceled")));
+    return true;
+}
+
+void frmBillInfo::AfterWrite(bool ok, const QString& key, const QString& billID, const QString& itemID)
+{
+    if (ok)
+        ShowBill(billID, itemID);
+    else
+        alert(Text(key, QStringLiteral("Fault")));
+}
+
 void frmBillInfo::OnTableMenu()
 {
     const QString key = QStringLiteral("Msg_OnTableMenu");
     QString billID, itemID;
     cBillItem item;
-    if (!OpenItem(key, true, billID, itemID, item)) return;
+    if (!OpenLiveItem(key, billID, itemID, item)) return;
     const Currency remaining = item.MenuAmount() - item.CancelAmount();
-    if (remaining == Currency()) {
-        alert(Text(key, QStringLiteral("Canceled")));
-        return;
-    }
     Currency served = remaining;
     if (item.OnTableAmount() == remaining) {
         if (!confirm(Text(key, QStringLiteral("Confirm")))) return;
@@ -1281,10 +1300,7 @@ void frmBillInfo::OnTableMenu()
         AuthoriserScope<CBillItemOps> scope(gBusiness->BillItemOps(), QString(), gUserID);
         gBusiness->BillItemOps().ServeItem(itemID, served, QString(), ok);
     }
-    if (ok)
-        ShowBill(billID, itemID);
-    else
-        alert(Text(key, QStringLiteral("Fault")));
+    AfterWrite(ok, key, billID, itemID);
 }
 
 void frmBillInfo::TransferMenu()
@@ -1292,11 +1308,7 @@ void frmBillInfo::TransferMenu()
     const QString key = QStringLiteral("Msg_TransferMenu");
     QString billID, itemID;
     cBillItem item;
-    if (!OpenItem(key, true, billID, itemID, item)) return;
-    if (item.MenuAmount() - item.CancelAmount() == Currency()) {
-        alert(Text(key, QStringLiteral("Canceled")));
-        return;
-    }
+    if (!OpenLiveItem(key, billID, itemID, item)) return;
     showDialog<frmTransferMenu>(this);
 }
 
@@ -1309,10 +1321,7 @@ void frmBillInfo::HurryOrHold(const QString& key, int right, bool hurry)
         alert(Text(key, QStringLiteral("MenuUnSent")));
         return;
     }
-    if (item.MenuAmount() - item.CancelAmount() == Currency()) {
-        alert(Text(key, QStringLiteral("Canceled")));
-        return;
-    }
+    if (Returned(key, item)) return;
     cMenu menu;
     menu.Load(item.MenuID());
     if (!menu.NeedSubBill()) {
@@ -1333,10 +1342,7 @@ void frmBillInfo::HurryOrHold(const QString& key, int right, bool hurry)
         else
             gBusiness->BillItemOps().HoldItem(itemID, QString(), ok);
     }
-    if (ok)
-        ShowBill(billID, itemID);
-    else
-        alert(Text(key, QStringLiteral("Fault")));
+    AfterWrite(ok, key, billID, itemID);
 }
 
 void frmBillInfo::HurryMenu()
@@ -1364,10 +1370,7 @@ void frmBillInfo::HurryOrHoldAll(const QString& key, int right, int kind)
         AuthoriserScope<CBillOps> scope(gBusiness->BillOps(), QString(), gUserID);
         gBusiness->BillOps().PrintSubBill(kind, billID, 0, 0, true, ok);
     }
-    if (ok)
-        ShowBill(billID, QString());
-    else
-        alert(Text(key, QStringLiteral("Fault")));
+    AfterWrite(ok, key, billID, QString());
 }
 
 void frmBillInfo::HurryMenuAll()
@@ -1391,10 +1394,7 @@ void frmBillInfo::CancelMenu()
             alert(Text(key, QStringLiteral("MenuUnSent")));
             return;
         }
-        if (item.MenuAmount() - item.CancelAmount() == Currency()) {
-            alert(Text(key, QStringLiteral("Canceled")));
-            return;
-        }
+        if (Returned(key, item)) return;
         if (frmCancelMenu::ShowMe(itemID)) ShowBill(billID, itemID);
     } catch (const std::exception&) {
         alert(Text(key, QStringLiteral("Fault")));
@@ -1407,11 +1407,7 @@ void frmBillInfo::ChangeMenuPrice()
     try {
         QString billID, itemID;
         cBillItem item;
-        if (!OpenItem(key, true, billID, itemID, item)) return;
-        if (item.MenuAmount() - item.CancelAmount() == Currency()) {
-            alert(Text(key, QStringLiteral("Canceled")));
-            return;
-        }
+        if (!OpenLiveItem(key, billID, itemID, item)) return;
         QString authoriser;
         if (!AuthoriseOperation(csChangeMenuPrice, rtChangeMenuPrice, Text(key), Text(key, QStringLiteral("Privilege")),
                                 authoriser))
@@ -1425,10 +1421,7 @@ void frmBillInfo::ChangeMenuPrice()
             AuthoriserScope<CBillItemOps> scope(gBusiness->BillItemOps(), authoriser, gUserID);
             gBusiness->BillItemOps().ChangePrice(itemID, price, price2, QString(), ok);
         }
-        if (ok)
-            ShowBill(billID, itemID);
-        else
-            alert(Text(key, QStringLiteral("Fault")));
+        AfterWrite(ok, key, billID, itemID);
     } catch (const std::exception&) {
         alert(Text(key, QStringLiteral("Fault")));
     }
@@ -1439,12 +1432,8 @@ void frmBillInfo::ChangeMenuAmount()
     const QString key = QStringLiteral("Msg_ChangeMenuAmount");
     QString billID, itemID;
     cBillItem item;
-    if (!OpenItem(key, true, billID, itemID, item)) return;
+    if (!OpenLiveItem(key, billID, itemID, item)) return;
     const Currency remaining = item.MenuAmount() - item.CancelAmount();
-    if (remaining == Currency()) {
-        alert(Text(key, QStringLiteral("Canceled")));
-        return;
-    }
     QString menuID = item.MenuID(), unitID = item.MenuUnitID(), unitName = item.MenuUnitName();
     Currency amount = remaining;
     std::shared_ptr<cMenuUnit> unit;
@@ -1475,10 +1464,7 @@ void frmBillInfo::ChangeMenuAmount()
         AuthoriserScope<CBillItemOps> scope(gBusiness->BillItemOps(), authoriser, gUserID);
         gBusiness->BillItemOps().ChangeAmount(item.BillItemID(), amount, unitID, unitName, QString(), ok);
     }
-    if (ok)
-        ShowBill(billID, itemID);
-    else
-        alert(Text(key, QStringLiteral("Fault")));
+    AfterWrite(ok, key, billID, itemID);
 }
 
 void frmBillInfo::SetSentMenu()
@@ -1492,10 +1478,7 @@ void frmBillInfo::SetSentMenu()
     bool ok = false;
     if (item.IsSent()) {
         if (!IsOpAllow(Text(unsent, QStringLiteral("Disallow")), true, true, true)) return;
-        if (remaining == Currency()) {
-            alert(Text(unsent, QStringLiteral("Canceled")));
-            return;
-        }
+        if (Returned(unsent, item)) return;
         if (!confirm(Text(unsent, QStringLiteral("Confirm_Left")) + item.MenuName() +
                      Text(unsent, QStringLiteral("Confirm_Right"))))
             return;
@@ -1503,17 +1486,11 @@ void frmBillInfo::SetSentMenu()
             AuthoriserScope<CBillItemOps> scope(gBusiness->BillItemOps(), QString(), gUserID);
             gBusiness->BillItemOps().SentItem(itemID, Currency(), QString(), ok);
         }
-        if (ok)
-            ShowBill(billID, itemID);
-        else
-            alert(Text(unsent, QStringLiteral("Fault")));
+        AfterWrite(ok, unsent, billID, itemID);
         return;
     }
     if (!IsOpAllow(Text(sent, QStringLiteral("Disallow")), true, true, true)) return;
-    if (remaining == Currency()) {
-        alert(Text(sent, QStringLiteral("Canceled")));
-        return;
-    }
+    if (Returned(sent, item)) return;
     const QString menuID = item.MenuID();
     QString authoriser;
     if (!AuthoriseOperation(
@@ -1531,10 +1508,7 @@ void frmBillInfo::SetSentMenu()
         AuthoriserScope<CBillItemOps> scope(gBusiness->BillItemOps(), authoriser, gUserID);
         gBusiness->BillItemOps().SentItem(itemID, amount, QString(), ok);
     }
-    if (ok)
-        ShowBill(billID, itemID);
-    else
-        alert(Text(sent, QStringLiteral("Fault")));
+    AfterWrite(ok, sent, billID, itemID);
 }
 
 // ---------------------------------------------------------------- bill operations
@@ -1638,10 +1612,7 @@ void frmBillInfo::PrintBill()
             AuthoriserScope<CBillOps> scope(gBusiness->BillOps(), authoriser, gUserID);
             gBusiness->BillOps().PreCheckOut(billID, CBillOps::PreCheck::Undo, ok);
         }
-        if (ok)
-            ShowBill(billID, QString());
-        else
-            alert(Text(key, QStringLiteral("Fault")));
+        AfterWrite(ok, key, billID, QString());
         return;
     }
     const QString key = QStringLiteral("Msg_PreCheckOut");
@@ -1658,10 +1629,7 @@ void frmBillInfo::PrintBill()
         AuthoriserScope<CBillOps> scope(gBusiness->BillOps(), gUserID, gUserID);
         gBusiness->BillOps().PreCheckOut(billID, CBillOps::PreCheck::Check, ok);
     }
-    if (ok)
-        ShowBill(billID, QString());
-    else
-        alert(Text(key, QStringLiteral("Fault")));
+    AfterWrite(ok, key, billID, QString());
 }
 
 bool frmBillInfo::CheckOut()
@@ -1686,7 +1654,7 @@ bool frmBillInfo::CheckOut()
         alert(Text(key, QStringLiteral("MenuUnSent")));
         return false;
     }
-    if (!ShowCheckOut(billID)) return false;
+    if (!frmCheckOut::ShowMe(billID)) return false;
     if (frmTableStates::Loaded()) frmTableStates::Instance()->ReShowMe();
     HideMe();
     processEvents();

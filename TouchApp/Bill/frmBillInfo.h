@@ -169,6 +169,12 @@ private:
 
     // The common opening of a line operation: guard, selection, line load.
     bool OpenItem(const QString& key, bool guard, QString& billID, QString& itemID, cBillItem& item);
+    // OpenItem with the guard, refusing a line wholly returned.
+    bool OpenLiveItem(const QString& key, QString& billID, QString& itemID, cBillItem& item);
+    // A line wholly returned takes no operation: the refusal of key, true.
+    bool Returned(const QString& key, const cBillItem& item);
+    // After a write: the bill shown again on the line, or the fault of key.
+    void AfterWrite(bool ok, const QString& key, const QString& billID, const QString& itemID);
     void HurryOrHold(const QString& key, int right, bool hurry);
     void HurryOrHoldAll(const QString& key, int right, int kind);
     bool UnsentLines(const QString& billID);

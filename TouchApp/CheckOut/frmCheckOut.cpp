@@ -218,44 +218,35 @@ void frmCheckOut::LoadTexts()
     cLanguage& lang = FormLanguage();
     lang.AppExeName = lang.programName();
     lang.Section = objectName();
-    auto text = [&](const char* key, const QString& def) {
-        return lang.getValue(QLatin1String(key), QStringLiteral("Default"), def);
-    };
-    T.ToSelectSubject = text("Msg_ToSelectSubject", QStringLiteral("请选择支付方式！"));
-    T.AmountZero = text("Msg_AmountZero", QStringLiteral("支付金额不能为0！"));
-    T.NoSubject = text("Msg_NoSubject", QStringLiteral("支付方式不存在！"));
-    T.PaymentOutOfRange =
-        text("Msg_PaymentOutOfRange", QStringLiteral("最多只能使用5种支付方式进行组合结帐！"));
-    T.CurrencyFormat = text("Msg_CurrencyFormat", QStringLiteral("0.00"));
-    T.CheckOutPrivilege = text("Msg_CheckOutPrivilege", QStringLiteral("不允许结帐：您的权限不足！"));
-    T.ChangeOutOfRange = text("Msg_ChangeOutOfRange", QStringLiteral("不允许结帐：找零不能小于0！"));
-    T.QuickCheckOutConfirm = text("Msg_QuickCheckOutConfirm", QStringLiteral("确定要进行快速结帐吗？"));
-    T.QuickCheckOutPrivilege =
-        text("Msg_QuickCheckOutPrivilege", QStringLiteral("不允许快速结帐：您的权限不足！"));
-    T.JustCheckOut = text("Msg_JustCheckOut", QStringLiteral("实收结帐"));
-    T.JustCheckOutPrivilege =
-        text("Msg_JustCheckOutPrivilege", QStringLiteral("不允许实收结帐：您的权限不足！"));
-    T.JustCheckOutConfirm = text("Msg_JustCheckOutConfirm", QStringLiteral("确定要进行实收结帐吗？"));
-    T.NullCheckOut = text("Msg_NullCheckOut", QStringLiteral("零结帐"));
-    T.NullCheckOutPrivilege =
-        text("Msg_NullCheckOutPrivilege", QStringLiteral("不允许零结帐：您的权限不足！"));
-    T.NullCheckOutConfirm = text("Msg_NullCheckOutConfirm", QStringLiteral("确定要进行零结帐吗？"));
-    T.NullCheckOutFault = text("Msg_NullCheckOutFault", QStringLiteral("零结帐失败！"));
-    T.NoPayment = text("Msg_NoPayment", QStringLiteral("结帐失败：至少必须有一条支付方式！"));
-    T.CheckOutFault =
-        text("Msg_CheckOutFault", QStringLiteral("结帐失败：请重新选择支付方式及录入结帐金额！"));
-    T.PrintBillFault = text("Msg_PrintBillFault", QStringLiteral("结帐单打印失败！"));
-    T.CurrencyDefault = text("Msg_CurrencyDefault", QStringLiteral("人民币"));
-    T.MemberCard = text("Msg_MemberCard", QStringLiteral("会员卡"));
-    T.MemberCardNull = text("Msg_MemberCard_Null", QStringLiteral("要使用会员卡结账，请先刷卡！"));
-    T.BalanceLeft = text("Msg_MemberCard_Balance_Left", QStringLiteral("该会员卡余额不足："));
-    T.BalanceRight = text("Msg_MemberCard_Balance_Right", QStringLiteral("！"));
-    T.AccountSubject = text("Msg_Account_Subject", QStringLiteral("挂帐"));
-    T.QuickSubjectMissing =
-        text("Msg_QuickSubjectMissing", QStringLiteral("不允许快速结帐：支付方式10101（人民币）不存在！"));
-    T.BillChanged =
-        text("Msg_BillChanged", QStringLiteral("结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"));
-    T.CashDrawerFault = text("Msg_CashDrawerFault", QStringLiteral("结帐已完成，但钱箱未能打开！"));
+    ::LoadTexts<Texts>(T, objectName(),
+                       {{&Texts::ToSelectSubject, "Msg_ToSelectSubject"},
+                        {&Texts::AmountZero, "Msg_AmountZero"},
+                        {&Texts::NoSubject, "Msg_NoSubject"},
+                        {&Texts::PaymentOutOfRange, "Msg_PaymentOutOfRange"},
+                        {&Texts::CurrencyFormat, "Msg_CurrencyFormat"},
+                        {&Texts::CheckOutPrivilege, "Msg_CheckOutPrivilege"},
+                        {&Texts::ChangeOutOfRange, "Msg_ChangeOutOfRange"},
+                        {&Texts::QuickCheckOutConfirm, "Msg_QuickCheckOutConfirm"},
+                        {&Texts::QuickCheckOutPrivilege, "Msg_QuickCheckOutPrivilege"},
+                        {&Texts::JustCheckOut, "Msg_JustCheckOut"},
+                        {&Texts::JustCheckOutPrivilege, "Msg_JustCheckOutPrivilege"},
+                        {&Texts::JustCheckOutConfirm, "Msg_JustCheckOutConfirm"},
+                        {&Texts::NullCheckOut, "Msg_NullCheckOut"},
+                        {&Texts::NullCheckOutPrivilege, "Msg_NullCheckOutPrivilege"},
+                        {&Texts::NullCheckOutConfirm, "Msg_NullCheckOutConfirm"},
+                        {&Texts::NullCheckOutFault, "Msg_NullCheckOutFault"},
+                        {&Texts::NoPayment, "Msg_NoPayment"},
+                        {&Texts::CheckOutFault, "Msg_CheckOutFault"},
+                        {&Texts::PrintBillFault, "Msg_PrintBillFault"},
+                        {&Texts::CurrencyDefault, "Msg_CurrencyDefault"},
+                        {&Texts::MemberCard, "Msg_MemberCard"},
+                        {&Texts::MemberCardNull, "Msg_MemberCard_Null"},
+                        {&Texts::BalanceLeft, "Msg_MemberCard_Balance_Left"},
+                        {&Texts::BalanceRight, "Msg_MemberCard_Balance_Right"},
+                        {&Texts::AccountSubject, "Msg_Account_Subject"},
+                        {&Texts::QuickSubjectMissing, "Msg_QuickSubjectMissing"},
+                        {&Texts::BillChanged, "Msg_BillChanged"},
+                        {&Texts::CashDrawerFault, "Msg_CashDrawerFault"}});
 
     SetCaption(lang, lblInput[0], QStringLiteral("_0"));
     for (QWidget* w : std::initializer_list<QWidget*>{lblSubject, lblPayment, lblSumToPay, lblSumPaid,
@@ -566,9 +557,10 @@ void frmCheckOut::cmdNullCheckOut_Click()
     {
         // The supervisor who let the bill go unpaid is recorded beside the operator.
         AuthoriserScope<CBillOps> scope(gBusiness->BillOps(), authoriser, gUserID);
-        gBusiness->BillOps().NullCheckOut(msBillID, 0, ok);
+        // Only the bill as shown goes unpaid: dishes sent meanwhile refuse it.
+        gBusiness->BillOps().NullCheckOut(msBillID, 0, ok, mDue);
     }
-    if (!ok) return frmAlert::ShowMe(T.NullCheckOutFault, 4000);
+    if (!ok) return SettlementRefused(T.NullCheckOutFault);
     // No drawer and no receipt: nothing was paid.
     mbResult = true;
     hide();

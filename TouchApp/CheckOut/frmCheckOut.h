@@ -35,6 +35,8 @@ public:
     // ShowMe's steps before the dialog shows; false when the bill does not load.
     bool Prepare(const QString& billID);
     bool Result() const { return mbResult; }
+    // The bill being settled.
+    QString BillID() const { return msBillID; }
 
     // The keypad, the lines and the checkout variants, as the buttons run them.
     void cmdAdd_Click();
@@ -108,13 +110,36 @@ private:
     Currency mDue, mPaid, mChange;
     bool mbResult = false;
 
+    // The messages, with their built-in texts.
     struct Texts
     {
-        QString ToSelectSubject, AmountZero, NoSubject, PaymentOutOfRange, CurrencyFormat, CheckOutPrivilege,
-            ChangeOutOfRange, QuickCheckOutConfirm, QuickCheckOutPrivilege, JustCheckOut,
-            JustCheckOutPrivilege, JustCheckOutConfirm, NullCheckOut, NullCheckOutPrivilege,
-            NullCheckOutConfirm, NullCheckOutFault, NoPayment, CheckOutFault, PrintBillFault, CurrencyDefault,
-            MemberCard, MemberCardNull, BalanceLeft, BalanceRight, AccountSubject, QuickSubjectMissing,
-            BillChanged, CashDrawerFault;
+        QString ToSelectSubject = QStringLiteral("请选择支付方式！");
+        QString AmountZero = QStringLiteral("支付金额不能为0！");
+        QString NoSubject = QStringLiteral("支付方式不存在！");
+        QString PaymentOutOfRange = QStringLiteral("最多只能使用5种支付方式进行组合结帐！");
+        QString CurrencyFormat = QStringLiteral("0.00");
+        QString CheckOutPrivilege = QStringLiteral("不允许结帐：您的权限不足！");
+        QString ChangeOutOfRange = QStringLiteral("不允许结帐：找零不能小于0！");
+        QString QuickCheckOutConfirm = QStringLiteral("确定要进行快速结帐吗？");
+        QString QuickCheckOutPrivilege = QStringLiteral("不允许快速结帐：您的权限不足！");
+        QString JustCheckOut = QStringLiteral("实收结帐");
+        QString JustCheckOutPrivilege = QStringLiteral("不允许实收结帐：您的权限不足！");
+        QString JustCheckOutConfirm = QStringLiteral("确定要进行实收结帐吗？");
+        QString NullCheckOut = QStringLiteral("零结帐");
+        QString NullCheckOutPrivilege = QStringLiteral("不允许零结帐：您的权限不足！");
+        QString NullCheckOutConfirm = QStringLiteral("确定要进行零结帐吗？");
+        QString NullCheckOutFault = QStringLiteral("零结帐失败！");
+        QString NoPayment = QStringLiteral("结帐失败：至少必须有一条支付方式！");
+        QString CheckOutFault = QStringLiteral("结帐失败：请重新选择支付方式及录入结帐金额！");
+        QString PrintBillFault = QStringLiteral("结帐单打印失败！");
+        QString CurrencyDefault = QStringLiteral("人民币");
+        QString MemberCard = QStringLiteral("会员卡");
+        QString MemberCardNull = QStringLiteral("要使用会员卡结账，请先刷卡！");
+        QString BalanceLeft = QStringLiteral("该会员卡余额不足：");
+        QString BalanceRight = QStringLiteral("！");
+        QString AccountSubject = QStringLiteral("挂帐");
+        QString QuickSubjectMissing = QStringLiteral("不允许快速结帐：支付方式10101（人民币）不存在！");
+        QString BillChanged = QStringLiteral("结帐失败：该帐单已被修改，请核对应收金额后重新结帐！");
+        QString CashDrawerFault = QStringLiteral("结帐已完成，但钱箱未能打开！");
     } T;
 };

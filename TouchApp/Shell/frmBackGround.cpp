@@ -57,11 +57,6 @@ bool isSwf(const QString& path)
 }
 } // namespace
 
-void ShowTableFloor()
-{
-    frmTableStates::Instance()->ShowMe();
-}
-
 frmBackGround* frmBackGround::instance()
 {
     return g_desktop;
@@ -369,7 +364,7 @@ void frmBackGround::CardLogin(const QString& sCardID)
     gUserID = id;
     gUserName = gUserRights->UserName();
     if (gBusiness) gBusiness->setUserID(gUserID);
-    ShowTableFloor();
+    frmTableStates::Instance()->ShowMe();
 }
 
 void frmBackGround::DesktopPress(Qt::MouseButton button)
@@ -377,7 +372,7 @@ void frmBackGround::DesktopPress(Qt::MouseButton button)
     if (mBusy) return;
     mBusy = true;
     if (button == Qt::LeftButton) {
-        if (CheckConnection() && frmLogin::ShowMe(mWedge.msReaded)) ShowTableFloor();
+        if (CheckConnection() && frmLogin::ShowMe(mWedge.msReaded)) frmTableStates::Instance()->ShowMe();
     } else if (button == Qt::RightButton) {
         ManageSession();
     }

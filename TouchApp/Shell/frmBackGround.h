@@ -96,7 +96,3 @@ private:
     bool mHooked = false;
     QString msUserNotExist, msUserIsStop, msLoginPrivilege, msReConnection, msConnectionFault, msExit;
 };
-
-// Where a login hands over: the table floor for the operator now in
-// gUserID. The table floor replaces this seam when it is built.
-void ShowTableFloor();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class cLanguage;
 class QWidget;
 
@@ -15,3 +17,18 @@ cLanguage& FormLanguage();
 void LoadFormLanguage(QWidget* form);
 // One text of the form's section (Msg_ texts), property "Default".
 QString FormText(const QString& section, const QString& key, const QString& def);
+
+// A set of texts read at once: each member from its key of the section,
+// the value it was built with as the default.
+template <class Texts> struct TextKey
+{
+    QString Texts::*member;
+    const char* key;
+};
+template <class Texts>
+void LoadTexts(Texts& texts, const QString& section, std::initializer_list<TextKey<Texts>> keys)
+{
+    const Texts defaults;
+    for (const TextKey<Texts>& k : keys)
+        texts.*k.member = FormText(section, QLatin1String(k.key), defaults.*k.member);
+}

@@ -117,14 +117,23 @@ void unloadForm(QWidget* f)
         f->close();
 }
 
-QWidget* showDesktop()
+void showDesktop()
 {
     auto* w = new frmBackGround;
     RegisterForm(w);
     // The start-up benchmark's end point (off unless asked for).
     StartupMarker::watchFirstPaint(w, QStringLiteral("frmBackGround"));
     w->ShowMe();
-    return w;
+}
+
+// The table floor, bill view, ordering screen and sold-out screen, loaded
+// hidden in this order, so the first login answers at once.
+void preloadScreens()
+{
+    frmTableStates::Instance();
+    frmBillInfo::Instance();
+    frmOrderMenu::Instance();
+    frmMenus::Instance();
 }
 
 bool setSystemClock(const QDateTime& t)
@@ -145,18 +154,6 @@ MainHooks defaultHooks()
     h.ShowConnectionSetting = [] {
         qCCritical(lcStartup).noquote() << "no database connection:" << gConnectionError;
         return frmSetting::ShowMe();
-    };
-    h.LoadModuleTexts = [] {
-        LoadManagementMessages();
-        LoadOnLineMessages();
-    };
-    h.OpenDisplay = [] { ::OpenDisplay(); };
-    h.ShowDesktop = showDesktop;
-    h.PreloadScreens = [] {
-        frmTableStates::Instance();
-        frmBillInfo::Instance();
-        frmOrderMenu::Instance();
-        frmMenus::Instance();
     };
     h.SetSystemClock = setSystemClock;
     h.ReportProblem = [](const QString& message) { frmAlert::ShowMe(message, 8000); };
@@ -215,7 +212,9 @@ void InitLanguage()
     gCurrencySign = text("Msg_Currency", QStringLiteral("￥"));
     gMsgOpenPortError = text("Msg_OpenPort_Error", QStringLiteral("打开端口错误"));
     gMsgClosePortError = text("Msg_ClosePort_Error", QStringLiteral("关闭端口错误"));
-    if (StartupHooks().LoadModuleTexts) StartupHooks().LoadModuleTexts();
+    // Texts of other modules read at start-up (presence, exit menu).
+    LoadManagementMessages();
+    LoadOnLineMessages();
 }
 
 void SetHelpFile()
@@ -467,13 +466,13 @@ MainResult Main()
     step("SetClockFromServer");
     SetClockFromServer();
     step("OpenDisplay");
-    if (hooks.OpenDisplay) hooks.OpenDisplay();
+    OpenDisplay();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     step("ShowDesktop");
-    if (hooks.ShowDesktop) hooks.ShowDesktop();
+    showDesktop();
     step("PreloadScreens");
-    if (hooks.PreloadScreens) hooks.PreloadScreens();
+    preloadScreens();
     QApplication::restoreOverrideCursor();
     if (!configSaved && hooks.ReportProblem) {
         step("ReportProblem");

@@ -19,9 +19,10 @@ enum class MainResult
     Ended           // no database and no set-up (or a refused one): end at once
 };
 
-// The steps Main takes that belong to screens and objects of other parts of
-// the program. Each is one small function, so a screen that is not there
-// yet is a stand-in here, and tests put in their own.
+// What Main asks of the operator or of the machine: the modal questions
+// about the connection, the PC clock and the notice of a start-up problem.
+// The defaults are the program's own; tests answer them, since a test can
+// neither set the machine's clock nor sit at a modal box.
 struct MainHooks
 {
     // Asks whether to open the connection set-up (the confirmation box with
@@ -29,15 +30,6 @@ struct MainHooks
     std::function<bool(const QString& message)> AskConnectionSetup;
     // The connection set-up dialog; False = cancelled.
     std::function<bool()> ShowConnectionSetting;
-    // Texts of other modules read at start-up (presence, exit menu).
-    std::function<void()> LoadModuleTexts;
-    // The customer display (setting 210 type, 211 port).
-    std::function<void()> OpenDisplay;
-    // Loads and shows the desktop window (modeless).
-    std::function<QWidget*()> ShowDesktop;
-    // Loads, without showing, the table floor, bill view, ordering screen and
-    // sold-out screen, in this order.
-    std::function<void()> PreloadScreens;
     // Sets the PC clock; False when the process may not.
     std::function<bool(const QDateTime&)> SetSystemClock;
     // Tells the operator of a start-up problem that does not stop the

@@ -2,6 +2,7 @@
 
 #include "modBillView.h"
 #include "modCheckUser.h"
+#include "modLanguage.h"
 #include "modLockTable.h"
 #include "modOnLine.h"
 #include "modPublic.h"
@@ -9,13 +10,31 @@
 #include <QLabel>
 #include <QPushButton>
 
-void cTargetBillDialog::buildTargetDialog(const QString& caption, const QString& helpTopic)
+void cTargetBillDialog::buildTargetDialog(const Operation& operation, const char* helpTopic)
 {
+    mOperation = operation;
     mAllowPoint = false;
-    buildFields({{QStringLiteral("台     号:"), 8, false}, {QStringLiteral("搭 台 号:"), 2, false}}, caption,
+    const QString name = QString::fromUtf8(operation.name);
+    buildFields({{QStringLiteral("台     号:"), 8, false}, {QStringLiteral("搭 台 号:"), 2, false}},
+                QStringLiteral("【") + name + QStringLiteral("】请输入目标台的台号及搭台号："),
                 QStringLiteral("(请输入台号及搭台号，然后点击“确定”按钮)"));
     btnPoint->setEnabled(false);
-    load(helpTopic);
+    load(QString::fromLatin1(helpTopic));
+}
+
+void cTargetBillDialog::LoadMessages()
+{
+    const QString name = QString::fromUtf8(mOperation.name);
+    const QString refused = QStringLiteral("不允许") + name + QStringLiteral("：");
+    auto text = [this](const char* key, const QString& def) { return FormText(msFormName, QLatin1String(key), def); };
+    mTexts.Operation = text(mOperation.nameKey, name);
+    mTexts.TheSameTable = text("Msg_TheSameTable", refused + QStringLiteral("源台不能和目标台相同！"));
+    mTexts.NoTable = text("Msg_NoTable", refused + QStringLiteral("查无此台，请输入正确的台号！"));
+    mTexts.NoBill = text("Msg_NoBill", refused + QStringLiteral("目标台尚未开台！"));
+    mTexts.BillChecked = text("Msg_BillChecked", refused + QStringLiteral("目标台已经埋单！"));
+    mTexts.BillLocked = text("Msg_BillLocked", refused + QStringLiteral("目标台已被锁定！"));
+    mTexts.NoPrivilege = text("Msg_NoPrivilege", refused + QStringLiteral("您的权限不足！"));
+    mTexts.Fault = text(mOperation.faultKey, name + QStringLiteral("失败！"));
 }
 
 void cTargetBillDialog::DoOK()
@@ -72,7 +91,7 @@ void cTargetBillDialog::DoOK()
         return;
     }
     QString authoriser;
-    if (!AuthoriseOperation(mSetting, mRightNo, mTexts.Operation, mTexts.NoPrivilege, authoriser)) {
+    if (!AuthoriseOperation(mOperation.setting, mOperation.right, mTexts.Operation, mTexts.NoPrivilege, authoriser)) {
         Activate();
         return;
     }

@@ -22,22 +22,30 @@ public:
         QString TheSameTable, NoTable, NoBill, BillChecked, BillLocked, NoPrivilege, Fault;
     };
 
+    // What a member does: its authorisation mode setting and right, the
+    // key and built-in text of its name ("并台"), the key of its fault text.
+    // The built-in refusals are made from the name.
+    struct Operation
+    {
+        int setting;
+        int right;
+        const char* nameKey;
+        const char* name;
+        const char* faultKey;
+    };
+
 protected:
     using cBillKeypad::cBillKeypad;
-    // The fields and the load steps; the member's constructor calls it, so
-    // that its texts are read through its own ReadTexts.
-    void buildTargetDialog(const QString& caption, const QString& helpTopic);
+    // The fields and the load steps; the member's constructor calls it.
+    void buildTargetDialog(const Operation& operation, const char* helpTopic);
 
     // The member's write under the authoriser; true when done.
     virtual bool Write(const cBill& source, const cBill& target, const QString& authoriser) = 0;
-    // The member's texts, read at load.
-    virtual Texts ReadTexts() = 0;
 
-    void LoadMessages() override { mTexts = ReadTexts(); }
+    void LoadMessages() override;
     void DoOK() override;
     QString FaultText() const override { return mTexts.Fault; }
 
-    int mSetting = 0; // authorisation mode setting
-    int mRightNo = 0; // the operation's right
+    Operation mOperation{};
     Texts mTexts;
 };

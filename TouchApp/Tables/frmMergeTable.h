@@ -11,6 +11,5 @@ public:
     explicit frmMergeTable(QWidget* parent = nullptr);
 
 protected:
-    Texts ReadTexts() override;
     bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
 };

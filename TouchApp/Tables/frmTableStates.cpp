@@ -6,12 +6,15 @@
 #endif
 #include "cTouchGrid.h"
 #include "frmAlert.h"
+#include "frmEnterTable.h"
+#include "frmMenus.h"
+#include "frmOpenTable.h"
+#include "modBillView.h"
 #include "modColor.h"
 #include "modLanguage.h"
 #include "modMain.h"
 #include "modOnLine.h"
 #include "modPublic.h"
-#include "modTableSeams.h"
 #include "TouchTimer.h"
 #include "VirtualKeys.h"
 
@@ -104,15 +107,15 @@ void frmTableStates::LoadLanguage()
                     {"Msg_Eixt", QStringLiteral("退"), QStringLiteral("出")}});
     mAllAreas = text("Msg_AllAreas", QStringLiteral("全部"));
     mNoSoldOutRight = text("Msg_SetNullMenuPrivilege", QStringLiteral("不允许进行沽清管理：您的权限不足！"));
-    TableListTexts& t = mList.Texts;
-    const TableListTexts d;
-    t.PageAll = text("Msg_Page_All", d.PageAll);
-    t.PageFree = text("Msg_Page_Free", d.PageFree);
-    t.PageInUsing = text("Msg_Page_InUsing", d.PageInUsing);
-    t.PageCheckOuting = text("Msg_Page_CheckOuting", d.PageCheckOuting);
-    t.PageNone = text("Msg_Page_None", d.PageNone);
-    t.PageInfo = text("Msg_Page_Info", d.PageInfo);
-    t.PageTotal = text("Msg_Page_Total", d.PageTotal);
+    using T = TableListTexts;
+    LoadTexts<T>(mList.Texts, kForm,
+                 {{&T::PageAll, "Msg_Page_All"},
+                  {&T::PageFree, "Msg_Page_Free"},
+                  {&T::PageInUsing, "Msg_Page_InUsing"},
+                  {&T::PageCheckOuting, "Msg_Page_CheckOuting"},
+                  {&T::PageNone, "Msg_Page_None"},
+                  {&T::PageInfo, "Msg_Page_Info"},
+                  {&T::PageTotal, "Msg_Page_Total"}});
 }
 
 void frmTableStates::ShowMe()
@@ -210,7 +213,9 @@ void frmTableStates::ShowTables(int& lPage)
 
 void frmTableStates::OpenBillChecked(const QString& sBillID)
 {
-    if (!CheckOnLine(sBillID)) ShowBillInBillView(sBillID);
+    if (CheckOnLine(sBillID)) return;
+    BillView::ShowBill(sBillID, QString());
+    BillView::ShowMe();
 }
 
 void frmTableStates::ctlTables_Click(int index)
@@ -231,11 +236,11 @@ void frmTableStates::ctlTables_Click(int index)
     bills.AddCondition(2, RecordOp::Equals, table.TableID());
     if (!bills.Query()) return;
     if (bills.Count() == 0)
-        ShowOpenTableDialog(table.TableID());
+        frmOpenTable::ShowMe(table.TableID());
     else if (bills.Count() == 1)
         OpenBillChecked(bills.Item(1)->BillID());
     else
-        ShowEnterTableDialog(table.TableID());
+        frmEnterTable::ShowMe(table.TableID());
 }
 
 void frmTableStates::ctlButtons_Click(int index)
@@ -256,14 +261,14 @@ void frmTableStates::ctlButtons_Click(int index)
         QueryTables(mCurTableAreaID, mCurTableState, 0);
         break;
     case 7:
-        ShowOpenTableDialog(QString());
+        frmOpenTable::ShowMe(QString());
         break;
     case 8:
-        ShowEnterTableDialog(QString());
+        frmEnterTable::ShowMe(QString());
         break;
     case 9:
         if (gUserRights && gUserRights->HasRight(gUserID, 23))
-            ShowSoldOutScreen();
+            frmMenus::Instance()->ShowMe();
         else
             frmAlert::ShowMe(mNoSoldOutRight, 4000);
         break;
@@ -282,10 +287,10 @@ void frmTableStates::keyPressEvent(QKeyEvent* e)
         HideMe();
         break;
     case 13:
-        ShowEnterTableDialog(QString());
+        frmEnterTable::ShowMe(QString());
         break;
     case 107:
-        ShowOpenTableDialog(QString());
+        frmOpenTable::ShowMe(QString());
         break;
     case 96:
     case 97:

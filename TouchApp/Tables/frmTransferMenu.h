@@ -12,6 +12,5 @@ public:
     explicit frmTransferMenu(QWidget* parent = nullptr);
 
 protected:
-    Texts ReadTexts() override;
     bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
 };

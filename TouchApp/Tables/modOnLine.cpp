@@ -2,12 +2,12 @@
 
 #include "cLanguage.h"
 #include "cRecordBase.h"
+#include "frmBillInfo.h"
 #include "frmMsgForm.h"
 #include "modConfig.h"
 #include "modLanguage.h"
 #include "modMain.h"
 #include "modPublic.h"
-#include "modTableSeams.h"
 #include "Schema.h"
 #include "TouchTimer.h"
 
@@ -40,7 +40,12 @@ cOnLine::cOnLine()
     LocalIP = [] { return GetLocalIP(); };
     ServerTime = [] { return GetSystemDate(); };
     CurrentUser = [] { return OnLineUser{gUserID, gUserName, gWorkStationID, gWorkStationName}; };
-    CurrentBill = [] { return BillViewCurrentBill(); };
+    // The bill the bill view shows, while it is loaded and in front.
+    CurrentBill = [] {
+        if (!gBillInfoLoaded || !frmBillInfo::Loaded() || !frmBillInfo::Instance()->isVisible()) return OnLineBill{};
+        const cBill& bill = frmBillInfo::Instance()->CurBill();
+        return OnLineBill{bill.BillID(), bill.TableID(), bill.TableName()};
+    };
     ActiveFormName = [] {
         const QWidget* w = QApplication::activeWindow();
         return w ? w->objectName() : QString();
@@ -217,18 +222,15 @@ void SetOnLineTimer(TouchTimer* timOnLine)
 
 void LoadOnLineMessages()
 {
-    OnLineMessages& m = OnLine().Messages;
-    const OnLineMessages d;
-    auto text = [](const char* key, const QString& def) {
-        return FormText(QStringLiteral("modOnLine"), QLatin1String(key), def);
-    };
-    m.At = text("Msg_OnLine_At", d.At);
-    m.Format = text("Msg_OnLine_Format", d.Format);
-    m.In = text("Msg_OnLine_In", d.In);
-    m.Second = text("Msg_OnLine_Second", d.Second);
-    m.StationLeft = text("Msg_OnLine_Station_Left", d.StationLeft);
-    m.StationRight = text("Msg_OnLine_Station_Right", d.StationRight);
-    m.TableLeft = text("Msg_OnLine_Table_Left", d.TableLeft);
-    m.TableRight = text("Msg_OnLine_Table_Right", d.TableRight);
-    m.Confirm = text("Msg_OnLine_Confirm", d.Confirm);
+    using M = OnLineMessages;
+    LoadTexts<M>(OnLine().Messages, QStringLiteral("modOnLine"),
+                 {{&M::At, "Msg_OnLine_At"},
+                  {&M::Format, "Msg_OnLine_Format"},
+                  {&M::In, "Msg_OnLine_In"},
+                  {&M::Second, "Msg_OnLine_Second"},
+                  {&M::StationLeft, "Msg_OnLine_Station_Left"},
+                  {&M::StationRight, "Msg_OnLine_Station_Right"},
+                  {&M::TableLeft, "Msg_OnLine_Table_Left"},
+                  {&M::TableRight, "Msg_OnLine_Table_Right"},
+                  {&M::Confirm, "Msg_OnLine_Confirm"}});
 }

@@ -6,6 +6,7 @@
 #include "modBillView.h"
 #include "modControls.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QTemporaryDir>
@@ -59,17 +60,14 @@ class tst_BillDialogs : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
-        BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        TouchTest::Start(m_dir.path());
+        TouchTest::NoteBillsShown(&m_shown);
         m_db.prepare = [](TouchDb& d) { AddNumericTables(d); };
     }
     void init() { m_shown.clear(); }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void openTable_data()

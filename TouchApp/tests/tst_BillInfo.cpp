@@ -11,13 +11,15 @@
 #include "frmBillInfo.h"
 #include "frmCancelMenu.h"
 #include "frmChangeTable.h"
+#include "frmCheckOut.h"
+#include "frmOrderMenu.h"
 #include "frmTableStates.h"
 #include "KeypadScript.h"
-#include "modBillSeams.h"
 #include "modBillView.h"
 #include "modControls.h"
-#include "modTableSeams.h"
+#include "modOnLine.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 #include "VbFormat.h"
 
@@ -41,10 +43,58 @@ class tst_BillInfo : public QObject
 
     QTemporaryDir m_dir;
     TouchDb m_db;
-    QStringList m_seams; // the screens the bill view handed over to
-    bool m_settle = false;
+    // Notes the screens a command brings up and answers the modal ones: the
+    // checkout settles in cash when asked to, else it and the discount and
+    // member dialogs are cancelled. The ordering screen stays up until
+    // closeScreens().
+    class ScreenWatch : public QObject
+    {
+    public:
+        QStringList seen;
+        bool settle = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Show || !o->isWidgetType() || !static_cast<QWidget*>(o)->isWindow())
+                return false;
+            const QString name = o->objectName();
+            if (auto* f = qobject_cast<frmCheckOut*>(o)) {
+                seen << "CheckOut:" + f->BillID();
+                QMetaObject::invokeMethod(f, [f, pay = settle] { answerCheckOut(f, pay); }, Qt::QueuedConnection);
+            } else if (name == "frmDoDiscount" || name == "frmMemberCheck") {
+                seen << name.mid(3);
+                auto* dlg = static_cast<cKeypadDialog*>(o);
+                QMetaObject::invokeMethod(dlg, [dlg] { dlg->cmdCancel->click(); }, Qt::QueuedConnection);
+            } else if (name == "frmOrderMenu") {
+                seen << "OrderMenu";
+            }
+            return false;
+        }
+        // The whole due in cash, or nothing.
+        static void answerCheckOut(frmCheckOut* f, bool pay)
+        {
+            if (pay && f->SelectSubject("10101")) {
+                f->btnCls->click();
+                for (QChar c : Format(f->Due(), "0.00"))
+                    c == '.' ? f->btnPoint->click() : f->btnNum[c.digitValue()]->click();
+                f->cmdAdd->click();
+                f->cmdCheckOut->click();
+            }
+            if (f->isVisible()) f->cmdCancel->click();
+        }
+    };
+    ScreenWatch m_watch;
 
     frmBillInfo* view() { return frmBillInfo::Instance(); }
+
+    // The ordering screen a command brought up works on the bill in view:
+    // it shows that bill's table. It goes away again.
+    void closeScreens()
+    {
+        if (!frmOrderMenu::Loaded() || !frmOrderMenu::Instance()->isVisible()) return;
+        const QString info = frmOrderMenu::Instance()->lblInfo->text();
+        frmOrderMenu::Instance()->hide();
+        QVERIFY2(info.contains(view()->CurBill().TableCaption()), qPrintable(info));
+    }
 
     // A bill on A01 with one line of 2 x 菜<menu>, sent to the kitchen unless told.
     QString setUpBill(const QStringList& setup, QString* itemID, QString* billID)
@@ -111,32 +161,25 @@ class tst_BillInfo : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
         m_db.prepare = [](TouchDb& d) {
             AddNumericTables(d);
             QVERIFY(d.exec("INSERT INTO sys_User (UserID, UserName, PasswordHash, CardNo, IsStop, DepartID, Remark) "
                            "VALUES ('5001', '见习生', '', '', 0, '', '')"));
             QVERIFY(d.exec("INSERT INTO sys_UserRight (UserID, RightNo) VALUES ('5001', 7)"));
         };
-        BillSeams().OrderMenu = [this] { m_seams << "OrderMenu"; };
-        BillSeams().DoDiscount = [this] { m_seams << "DoDiscount"; };
-        BillSeams().MemberCheck = [this] { m_seams << "MemberCheck"; };
-        BillSeams().CheckOut = [this](const QString& billID) {
-            m_seams << "CheckOut:" + billID;
-            return m_settle;
-        };
+        qApp->installEventFilter(&m_watch);
     }
+    void cleanupTestCase() { qApp->removeEventFilter(&m_watch); }
     void init()
     {
-        m_seams.clear();
-        m_settle = false;
+        m_watch.seen.clear();
+        m_watch.settle = false;
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        closeScreens();
+        TouchTest::NoAnswerLeft();
         if (gBusiness) {
             CControl(m_db.db).SaveControl(903, false);
             CControl(m_db.db).SaveControl(303, false);
@@ -157,14 +200,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("alerts");  // each alert starts with its text
         QTest::addColumn<QString>("sql");         // one value; ? is the line, or the bill for "bill:"
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QStringList>("seams");
+        QTest::addColumn<QStringList>("screens"); // what came up; "CheckOut:" with the bill
         struct Row
         {
             const char* name;
             QString tag, user;
             QStringList setup, answers, alerts;
             QString sql, expected;
-            QStringList seams;
+            QStringList screens;
         };
         const QString amountOf = "SELECT MenuAmount FROM bi_TempBillItem WHERE BillItemID = ?";
         const QString cancelOf = "SELECT CancelAmount FROM bi_TempBillItem WHERE BillItemID = ?";
@@ -282,7 +325,7 @@ private Q_SLOTS:
         for (const QString& e : TestDb::engines())
             for (const Row& r : rows)
                 QTest::newRow(qPrintable(e + ": " + r.name))
-                    << e << r.tag << r.user << r.setup << r.answers << r.alerts << r.sql << r.expected << r.seams;
+                    << e << r.tag << r.user << r.setup << r.answers << r.alerts << r.sql << r.expected << r.screens;
     }
     void commands()
     {
@@ -294,7 +337,7 @@ private Q_SLOTS:
         QFETCH(QStringList, alerts);
         QFETCH(QString, sql);
         QFETCH(QString, expected);
-        QFETCH(QStringList, seams);
+        QFETCH(QStringList, screens);
         m_db.use(engine);
         for (const QString& s : setup)
             if (s.startsWith("mode")) gBusiness->Setting().SetSetting(s.mid(4, 3).toInt(), s.mid(8));
@@ -313,10 +356,11 @@ private Q_SLOTS:
         const bool onBill = sql.startsWith("bill:");
         const QString query = onBill ? sql.mid(5) : sql;
         QCOMPARE(norm(m_db.scalar(query, {onBill ? billID : itemID})), expected);
-        QStringList wantSeams;
-        for (const QString& s : seams)
-            wantSeams << (s.endsWith(':') ? s + billID : s);
-        QCOMPARE(m_seams, wantSeams);
+        QStringList wantScreens;
+        for (const QString& s : screens)
+            wantScreens << (s.endsWith(':') ? s + billID : s);
+        QCOMPARE(m_watch.seen, wantScreens);
+        closeScreens();
         // No supervisor stays behind on the operations objects.
         QCOMPARE(gBusiness->BillItemOps().UserID(), user);
         QCOMPARE(gBusiness->BillOps().UserID(), user);
@@ -331,10 +375,12 @@ private Q_SLOTS:
         QString itemID, billID;
         setUpBill({"checked"}, &itemID, &billID);
         view()->ShowMe();
-        m_settle = true;
+        m_watch.settle = true;
         view()->GetButton("CheckOut").grid->press(view()->GetButton("CheckOut").index);
         QVERIFY(!view()->isVisible());
-        QCOMPARE(m_seams, QStringList{"CheckOut:" + billID});
+        QCOMPARE(m_watch.seen, QStringList{"CheckOut:" + billID});
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_Bill WHERE BillID = ?", {billID}).toInt(), 1);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 0);
     }
 
     // Enter orders (no display refresh), a tap runs its command once.
@@ -345,12 +391,13 @@ private Q_SLOTS:
         setUpBill({}, &itemID, &billID);
         view()->ShowMe();
         QTest::keyClick(view(), Qt::Key_Return);
-        QCOMPARE(m_seams, QStringList{"OrderMenu"});
-        m_seams.clear();
+        QCOMPARE(m_watch.seen, QStringList{"OrderMenu"});
+        closeScreens();
+        m_watch.seen.clear();
         const frmBillInfo::Button b = view()->GetButton("DoDiscount");
         const QPoint at = b.grid->cellRect(b.index).center();
         QTest::mouseClick(b.grid, Qt::LeftButton, {}, at);
-        QCOMPARE(m_seams, QStringList{"DoDiscount"});
+        QCOMPARE(m_watch.seen, QStringList{"DoDiscount"});
         QVERIFY(!b.grid->cell(b.index).Marked);
         view()->HideMe();
     }
@@ -499,13 +546,21 @@ private Q_SLOTS:
     {
         m_db.use(TestDb::engines().first());
         const QString bill = m_db.openBill("A04");
-        ShowBillInBillView(bill);
+        frmTableStates* floor = frmTableStates::Instance();
+        floor->ShowMe();
+        floor->QueryTables(QString(), tfAll, 0);
+        int cell = 0;
+        for (int i = 1; i <= floor->ctlTables->Count() && !cell; ++i)
+            if (floor->ctlTables->cell(i).Visible && floor->ctlTables->cell(i).Tag == "A04") cell = i;
+        QVERIFY(cell > 0);
+        floor->ctlTables->press(cell);
         QVERIFY(view()->isVisible());
         QCOMPARE(BillView::BillID(), bill);
-        QCOMPARE(BillViewCurrentBill().BillID, bill);
-        QCOMPARE(BillViewCurrentBill().TableID, QString("A04"));
+        QCOMPARE(OnLine().CurrentBill().BillID, bill);
+        QCOMPARE(OnLine().CurrentBill().TableID, QString("A04"));
         view()->HideMe();
-        QCOMPARE(BillViewCurrentBill().BillID, QString());
+        floor->HideMe();
+        QCOMPARE(OnLine().CurrentBill().BillID, QString());
     }
 
     // Cancel dialog: its key sequences and checks.

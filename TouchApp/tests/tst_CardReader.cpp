@@ -4,6 +4,7 @@
 #include "ModalAnswerer.h"
 #include "modControls.h"
 #include "PtyPair.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 #include "VirtualKeys.h"
 
@@ -45,13 +46,11 @@ class tst_CardReader : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start();
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void settings_data()

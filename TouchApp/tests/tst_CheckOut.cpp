@@ -11,6 +11,7 @@
 #include "modDisplay.h"
 #include "PtyPair.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include "CCustomerDisplay.h"
@@ -152,10 +153,8 @@ class tst_CheckOut : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
-        BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        TouchTest::Start(m_dir.path());
+        TouchTest::NoteBillsShown(&m_shown);
         // The receipt printer prints to a file of the test's folder.
         m_db.prepare = [this](TouchDb& d) {
             QVERIFY(d.exec("UPDATE prn_Printer SET Address = ? WHERE PrinterID = 'R1'",
@@ -173,8 +172,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
     void cleanupTestCase() { m_db.close(); }
 
@@ -603,28 +601,48 @@ private Q_SLOTS:
 
     // Another terminal adds to the bill while the dialog is open: the
     // checkout is refused, the new due shows, and the next try settles it.
+    // So is the zero checkout: it lets go only the bill the cashier saw.
+    void billChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("zero");
+        for (const QString& e : TestDb::engines()) {
+            QTest::addRow("%s: checkout", qPrintable(e)) << e << false;
+            QTest::addRow("%s: zero checkout", qPrintable(e)) << e << true;
+        }
+    }
     void billChangedMeanwhile()
     {
-        for (const QString& engine : TestDb::engines()) {
-            use(engine);
-            const QString billID = billFor("100");
-            frmCheckOut form;
-            QVERIFY(form.Prepare(billID));
-            form.show();
-            addLines(&form, "10101:150");
-            QVERIFY(!m_db.addLine(billID, "1002", Currency(2)).isEmpty()); // 2 x 10 more
-            QStringList alerts;
-            answerBox("frmAlert", "cmdOK", &alerts);
-            form.cmdCheckOut->click();
-            QCOMPARE(alerts, QStringList{"结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"});
-            QVERIFY(!form.Result());
-            QCOMPARE(form.lblSum[0]->text(), QString("120.00"));
-            QCOMPARE(form.lblSum[2]->text(), QString("30.00"));
-            form.cmdCheckOut->click();
+        QFETCH(QString, engine);
+        QFETCH(bool, zero);
+        use(engine);
+        const QString billID = billFor("100");
+        frmCheckOut form;
+        QVERIFY(form.Prepare(billID));
+        form.show();
+        if (!zero) addLines(&form, "10101:150");
+        QVERIFY(!m_db.addLine(billID, "1002", Currency(2)).isEmpty()); // 2 x 10 more
+        QStringList alerts;
+        if (zero) answerBox("frmMsgForm", "cmdOK", nullptr);
+        answerBox("frmAlert", "cmdOK", &alerts);
+        (zero ? form.cmdNullCheckOut : form.cmdCheckOut)->click();
+        QCOMPARE(alerts, QStringList{"结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"});
+        QVERIFY(!form.Result());
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 1);
+        QCOMPARE(form.lblSum[0]->text(), QString("120.00"));
+        if (zero) {
+            answerBox("frmMsgForm", "cmdOK", nullptr);
+            form.cmdNullCheckOut->click();
             QVERIFY(form.Result());
-            QCOMPARE(storedPayments(billID), QString("10101=150.00/150.00"));
-            QCOMPARE(money("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {billID}), Currency(30));
+            QCOMPARE(m_db.scalar("SELECT IsNullCheckOut FROM bi_Bill WHERE BillID = ?", {billID}).toInt(), 1);
+            QCOMPARE(money("SELECT SumToPay FROM bi_Bill WHERE BillID = ?", {billID}), Currency(120));
+            return;
         }
+        QCOMPARE(form.lblSum[2]->text(), QString("30.00"));
+        form.cmdCheckOut->click();
+        QVERIFY(form.Result());
+        QCOMPARE(storedPayments(billID), QString("10101=150.00/150.00"));
+        QCOMPARE(money("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {billID}), Currency(30));
     }
 
     // The receipt is queued after the settlement, with the lines, the

@@ -10,6 +10,7 @@
 #include "modControls.h"
 #include "PtyPair.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QComboBox>
@@ -102,16 +103,13 @@ class tst_CheckOutDialogs : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
-        BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        TouchTest::Start(m_dir.path());
+        TouchTest::NoteBillsShown(&m_shown);
     }
     void init() { m_shown.clear(); }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
     void cleanupTestCase() { m_db.close(); }
 

@@ -10,6 +10,7 @@
 #include "modCheckUser.h"
 #include "modControls.h"
 #include "modPublic.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QLabel>
@@ -74,9 +75,7 @@ class tst_CheckUser : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
         m_db = DemoDb::open("sqlite", "checkuser");
         gBusiness = new CBusiness;
         QVERIFY(gBusiness->Init(m_db));
@@ -96,8 +95,7 @@ private Q_SLOTS:
     void init() { m_alerts.clear(); }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void title_data()

@@ -13,6 +13,7 @@
 #include "modPublic.h"
 #include "PtyPair.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include "CBusiness.h"
@@ -84,9 +85,7 @@ class tst_Desktop : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
         Clock::setCurrent(&m_clock);
         EndProgramHook() = [this](int code) { m_ended << code; };
         qputenv("QOV_POWER_COMMAND", QByteArray("/bin/sh ") + m_dir.filePath("power.sh").toUtf8());
@@ -117,8 +116,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     // A touch on the desktop, then code and password.

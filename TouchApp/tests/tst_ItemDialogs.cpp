@@ -4,6 +4,7 @@
 #include "frmSentAmount.h"
 #include "KeypadScript.h"
 #include "modControls.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 #include "Twips.h"
 
@@ -23,9 +24,7 @@ class tst_ItemDialogs : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
         m_db.use(QStringLiteral("sqlite"));
         // 1003 gets four units, 1006 three (1001 has two, 3001 none).
         for (const auto& [menu, unit] : QList<std::pair<QString, QString>>{
@@ -37,8 +36,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void menuAmount_data()

@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "modControls.h"
 #include "modTextBox.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 #include "VirtualKeys.h"
 
@@ -79,8 +80,7 @@ class tst_Keypad : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start();
     }
 
     // NumericKeyDown on a field state: text, caret, selection, key.

@@ -2,6 +2,7 @@
 #include "CBusiness.h"
 #endif
 #include "AppPath.h"
+#include "cLanguage.h"
 #include "Clock.h"
 #include "DemoDb.h"
 #include "ModalAnswerer.h"
@@ -9,6 +10,7 @@
 #include "modOnLine.h"
 #include "modPublic.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QLabel>
@@ -71,14 +73,43 @@ class tst_OnLine : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
+    }
+
+    // The warning's words come from the program's language file for the
+    // language in use; without a file, the built-in words.
+    void messagesFromTheLanguageFile_data()
+    {
+        QTest::addColumn<int>("language"); // 0: no language file
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("built in") << 0 << "HH点MM分SS秒" << "请确认是否要进入该台？";
+        QTest::newRow("traditional") << 2 << "HH點MM分SS秒" << "請確認是否要進入該台？";
+        QTest::newRow("English") << 3 << "HH:MM:SS" << "Open this table anyway?";
+    }
+    void messagesFromTheLanguageFile()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, format);
+        QFETCH(QString, confirm);
+        const QString programDir = qEnvironmentVariable("QOV_PROGRAM_DIR");
+        if (language > 0 && programDir.isEmpty()) QSKIP("QOV_PROGRAM_DIR not set");
+        std::unique_ptr<cLanguage> lang;
+        if (language > 0) {
+            lang = std::make_unique<cLanguage>(QStringLiteral("qovTouchApp"), programDir);
+            lang->setLanguage(language);
+        }
+        gLanguage = lang.get();
+        LoadOnLineMessages();
+        gLanguage = nullptr;
+        const OnLineMessages m = OnLine().Messages;
+        LoadOnLineMessages(); // the built-in words again for the other cases
+        QCOMPARE(m.Format, format);
+        QCOMPARE(m.Confirm, confirm);
     }
 
     // How old another terminal's row may be and still warn; the age shown.

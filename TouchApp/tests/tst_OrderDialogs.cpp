@@ -7,6 +7,7 @@
 #include "frmMenuName.h"
 #include "KeypadScript.h"
 #include "modControls.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QImage>
@@ -26,14 +27,11 @@ class tst_OrderDialogs : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void cookwayAmount_data()

@@ -4,9 +4,9 @@
 #include "frmMenus.h"
 #include "KeypadScript.h"
 #include "modControls.h"
-#include "modTableSeams.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QLabel>
@@ -91,14 +91,11 @@ class tst_SoldOut : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
     void cleanupTestCase() { delete m_form; }
 
@@ -134,7 +131,7 @@ private Q_SLOTS:
         // Return hides; ShowMe starts from the first department again.
         m_form->ctlButtons->press(10);
         QVERIFY(!m_form->isVisible());
-        ShowSoldOutScreen(); // the table floor's way in
+        m_form->ShowMe();
         QVERIFY(m_form->isVisible());
         QCOMPARE(tags(m_form->ctlTypes), (QStringList{"101", "102", "103", "104"}));
     }
@@ -318,8 +315,8 @@ private Q_SLOTS:
         QVERIFY(!m_form->isVisible());
         QTRY_VERIFY(m_form.isNull());
         QVERIFY(!frmMenus::Loaded());
-        ShowSoldOutScreen();
         m_form = frmMenus::Instance();
+        m_form->ShowMe();
         QVERIFY(m_form->isVisible());
         QCOMPARE(tags(m_form->ctlMenus), (QStringList{"1001", "1002", "1003", "1004", "1005", "1006"}));
         KEYPAD_SCREENSHOTS(m_form);

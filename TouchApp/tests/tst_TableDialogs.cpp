@@ -9,6 +9,7 @@
 #include "modLockTable.h"
 #include "modOnLine.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QTemporaryDir>
@@ -82,18 +83,15 @@ class tst_TableDialogs : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
-        BillView::SetHandler({[this](const QString& billID, const QString&) { m_shown << billID; }, {}});
+        TouchTest::Start(m_dir.path());
+        TouchTest::NoteBillsShown(&m_shown);
         m_db.prepare = [](TouchDb& d) { AddNumericTables(d); };
         OnLine().LocalIP = [] { return QStringLiteral("10.9.9.1"); };
     }
     void cleanupTestCase() { m_other.reset(); }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void enterTable_data()

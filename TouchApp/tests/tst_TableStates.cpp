@@ -1,18 +1,22 @@
 #ifndef Q_MOC_RUN // moc cannot parse <compare>
 #include "CBusiness.h"
+#include "CDictSystem.h"
 #include "CUserRights.h"
 #endif
 #include "AppPath.h"
 #include "Clock.h"
 #include "cTouchGrid.h"
+#include "cBillKeypad.h"
 #include "DemoDb.h"
+#include "frmBillInfo.h"
+#include "frmMenus.h"
 #include "frmTableStates.h"
 #include "ModalAnswerer.h"
 #include "modControls.h"
 #include "modOnLine.h"
 #include "modPublic.h"
-#include "modTableSeams.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QLabel>
@@ -25,15 +29,39 @@
 #include <memory>
 
 // The table floor on the demo restaurant: 12 tables, areas 大厅 (A01-A08)
-// and 包房 (B01-B04). What a press leads to is recorded through the seams.
+// and 包房 (B01-B04). What a press leads to is what came up on the screen.
 class tst_TableStates : public QObject
 {
     Q_OBJECT
 
+    // Notes each screen a press brings up: the open-table and enter-table
+    // dialogs with the table they were given (then cancelled), the bill view
+    // with its bill, the sold-out screen.
+    class ScreenWatch : public QObject
+    {
+    public:
+        QStringList* seen = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Show || !o->isWidgetType() || !static_cast<QWidget*>(o)->isWindow())
+                return false;
+            if (auto* dlg = qobject_cast<cTableEntryDialog*>(o)) {
+                *seen << (o->objectName() == "frmOpenTable" ? "open:" : "enter:") + dlg->txtInput[0]->text();
+                QMetaObject::invokeMethod(dlg, [dlg] { dlg->cmdCancel->click(); }, Qt::QueuedConnection);
+            } else if (auto* view = qobject_cast<frmBillInfo*>(o)) {
+                *seen << "bill:" + view->BillID();
+            } else if (o->objectName() == "frmMenus") {
+                *seen << "soldout";
+            }
+            return false;
+        }
+    };
+    ScreenWatch m_watch;
+
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
     std::unique_ptr<frmTableStates> m_form;
-    QStringList m_calls; // "open:A01", "enter:", "bill:<id>", "soldout"
+    QStringList m_calls; // what came up: "open:A01", "enter:", "bill:<id>", "soldout"
     FixedClock m_clock{QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0))};
 
     void setUp(const QString& engine, const QString& tag, QSize screen = QSize(1024, 768))
@@ -47,6 +75,7 @@ class tst_TableStates : public QObject
         QVERIFY(gBusiness->Init(m_db));
         gUserRights = new CUserRights;
         QVERIFY(gUserRights->Init(m_db));
+        CDictSystem::setConnection(m_db); // the sold-out screen reads the dishes through it
         gUserID = "1001";
         gUserName = "经理";
         gWorkStationID = "01";
@@ -82,6 +111,14 @@ class tst_TableStates : public QObject
     {
         QVERIFY2(grid->cell(i).Visible, qPrintable(QString("cell %1 hidden").arg(i)));
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(i).center());
+        closeScreens();
+    }
+    // The bill view and the sold-out screen a press brought up go away
+    // again, as the floor is what the next press works on.
+    static void closeScreens()
+    {
+        if (frmBillInfo::Loaded() && frmBillInfo::Instance()->isVisible()) frmBillInfo::Instance()->HideMe();
+        if (frmMenus::Loaded() && frmMenus::Instance()->isVisible()) frmMenus::Instance()->hide();
     }
 
 private Q_SLOTS:
@@ -90,21 +127,19 @@ private Q_SLOTS:
         SetAppPath(m_dir.path());
         TouchTimer::useManualTime(true);
         Clock::setCurrent(&m_clock);
-        TableFloorSeams& s = FloorSeams();
-        s.OpenTable = [this](const QString& id) { m_calls << "open:" + id; };
-        s.EnterTable = [this](const QString& id) { m_calls << "enter:" + id; };
-        s.ShowBill = [this](const QString& id) { m_calls << "bill:" + id; };
-        s.ShowSoldOut = [this] { m_calls << "soldout"; };
+        m_watch.seen = &m_calls;
+        qApp->installEventFilter(&m_watch);
     }
     void cleanupTestCase()
     {
+        qApp->removeEventFilter(&m_watch);
         m_form.reset();
         Clock::setCurrent(nullptr);
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        closeScreens();
+        TouchTest::NoAnswerLeft();
     }
 
     void captions_data()
@@ -511,6 +546,7 @@ private Q_SLOTS:
         setUp("sqlite", "floor_keys");
         m_form->ShowMe();
         QTest::keyClick(m_form.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        closeScreens();
         QCOMPARE(m_calls, call.isEmpty() ? QStringList() : QStringList{call});
         QCOMPARE(m_form->mCurTableState, filter);
         QCOMPARE(m_form->isVisible(), visible);
@@ -541,6 +577,7 @@ private Q_SLOTS:
                 "frmAlert");
         tap(m_form->ctlButtons, 9);
         QCOMPARE(m_calls, allowed ? QStringList{"soldout"} : QStringList());
+        if (allowed) QVERIFY(frmMenus::Instance()->ctlDepts->cell(1).Visible); // the dishes' departments
         QCOMPARE(alert, allowed ? QString() : QString("不允许进行沽清管理：您的权限不足！"));
     }
 

@@ -2,6 +2,7 @@
 #include "frmMsgForm.h"
 #include "ModalAnswerer.h"
 #include "modControls.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QLabel>
@@ -41,13 +42,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start();
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     // The form timer's own rules on test time.

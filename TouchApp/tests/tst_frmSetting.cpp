@@ -7,6 +7,7 @@
 #include "modConfig.h"
 #include "modControls.h"
 #include "TestDb.h"
+#include "TouchTest.h"
 #include "TouchTimer.h"
 
 #include <QDir>
@@ -80,9 +81,7 @@ class tst_frmSetting : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SetAppPath(m_dir.path());
-        SetTouchScreenSize(QSize(1024, 768));
-        TouchTimer::useManualTime(true);
+        TouchTest::Start(m_dir.path());
     }
     void init()
     {
@@ -92,8 +91,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        TouchTest::NoAnswerLeft();
     }
 
     void fieldsFromGlobals_data()

@@ -1,6 +1,6 @@
 // The table floor of a large restaurant: 400 tables in 10 areas, 300 of them
 // open. One refresh (the floor's queries and the repaint of a page of 80
-// tables), a tap on an open table until the bill is handed to the bill view,
+// tables), a tap on an open table until the bill view shows its bill,
 // and a bare select of the same rows for comparison; then the 80-button
 // page painted by the grid against 80 push buttons with a style sheet each.
 // Run: QT_QPA_PLATFORM=offscreen bench_floor (SQLite; PostgreSQL too when
@@ -9,11 +9,11 @@
 #include "CBusiness.h"
 #include "cTouchGrid.h"
 #include "CUserRights.h"
+#include "frmBillInfo.h"
 #include "frmTableStates.h"
 #include "modControls.h"
 #include "modOnLine.h"
 #include "modPublic.h"
-#include "modTableSeams.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
@@ -41,7 +41,6 @@ struct Restaurant
 {
     QSqlDatabase db;
     std::unique_ptr<frmTableStates> floor;
-    QString tappedBill;
 };
 
 Restaurant& restaurant(const QString& engine)
@@ -92,8 +91,6 @@ Restaurant& restaurant(const QString& engine)
     }
     SetTouchScreenSize(QSize(1024, 768));
     r.floor = std::make_unique<frmTableStates>();
-    Restaurant* raw = &r;
-    FloorSeams().ShowBill = [raw](const QString& id) { raw->tappedBill = id; };
     r.floor->ShowMe();
     return r;
 }
@@ -134,16 +131,21 @@ void BM_BareSelect(benchmark::State& state)
     }
 }
 
-// A tap on an open table until its bill goes to the bill view (the load of
-// the table, its open bills and the presence check).
+// A tap on an open table until the bill view shows its bill (the load of
+// the table, its open bills, the presence check and the bill view's load of
+// the bill); the view is hidden again outside the measure.
 void BM_TapOpenTable(benchmark::State& state)
 {
     Restaurant& r = restaurant(engineOf(state));
     r.floor->QueryTables(QString(), tfAll, 0);
+    frmBillInfo* view = frmBillInfo::Instance();
     for (auto _ : state) {
-        r.tappedBill.clear();
         r.floor->ctlTables->press(5);
-        if (r.tappedBill.isEmpty()) state.SkipWithError("no bill reached");
+        state.PauseTiming();
+        const bool shown = view->isVisible() && !view->BillID().isEmpty();
+        view->HideMe();
+        state.ResumeTiming();
+        if (!shown) state.SkipWithError("no bill reached");
     }
 }
 

@@ -126,23 +126,29 @@ private Q_SLOTS:
     // Another terminal changes the bill after the cashier's screen read its
     // due: the checkout is refused as a changed bill when the screen passes
     // that due, and still refused (the payment no longer fits) when it does
-    // not; after reading the bill again it settles.
+    // not; after reading the bill again it settles. The zero checkout, which
+    // takes no payment, is refused by the due shown alone.
     void changedBillIsRefused_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("zero");
         for (const QString& e : TestDb::engines())
-            for (const char* change : {"other sends", "other cancels"})
+            for (const char* change : {"other sends", "other cancels"}) {
                 for (bool shown : {true, false})
                     QTest::newRow(qPrintable(e + ": " + change + (shown ? ", due shown" : "")))
-                        << e << QString::fromLatin1(change) << shown;
+                        << e << QString::fromLatin1(change) << shown << false;
+                QTest::newRow(qPrintable(e + ": " + change + ", zero checkout"))
+                    << e << QString::fromLatin1(change) << true << true;
+            }
     }
     void changedBillIsRefused()
     {
         QFETCH(QString, engine);
         QFETCH(QString, change);
         QFETCH(bool, shown);
+        QFETCH(bool, zero);
         BusinessFixture f;
         QVERIFY(f.setUp(engine, QStringLiteral("changed")));
         QString bill;
@@ -171,8 +177,11 @@ private Q_SLOTS:
         const QStringList before = f.snapshot();
         bool ok = true;
         CBillOps& bills = f.biz->BillOps();
-        bills.CheckOut(bill, *payments(QStringLiteral("10101=83.6")), 0, true, ok,
-                       shown ? std::optional<Currency>(shownDue) : std::nullopt);
+        if (zero)
+            bills.NullCheckOut(bill, 0, ok, shownDue);
+        else
+            bills.CheckOut(bill, *payments(QStringLiteral("10101=83.6")), 0, true, ok,
+                           shown ? std::optional<Currency>(shownDue) : std::nullopt);
         QVERIFY(!ok);
         QCOMPARE(bills.LastErrorKind(),
                  shown ? COpsBase::ErrorKind::BillChanged : COpsBase::ErrorKind::Refused);
@@ -184,7 +193,10 @@ private Q_SLOTS:
         QVERIFY(read.Load(bill));
         const Currency now = read.SumToPay();
         QVERIFY(now != shownDue);
-        bills.CheckOut(bill, *payments(QStringLiteral("10101=") + now.toString(2)), 0, true, ok, now);
+        if (zero)
+            bills.NullCheckOut(bill, 0, ok, now);
+        else
+            bills.CheckOut(bill, *payments(QStringLiteral("10101=") + now.toString(2)), 0, true, ok, now);
         QVERIFY2(ok, qPrintable(bills.LastError()));
         QCOMPARE(bills.LastErrorKind(), COpsBase::ErrorKind::None);
     }

@@ -1,4 +1,4 @@
-#include "modSeams.h"
+#include "modShellDialogs.h"
 
 #include "AppPath.h"
 #include "cLanguage.h"

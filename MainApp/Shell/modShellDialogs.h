@@ -6,7 +6,8 @@
 class QMdiArea;
 class QWidget;
 
-// Where the main window opens what other parts of the suite provide.
+// What the main window's menus open outside itself: the front-of-house
+// settings, the background pictures, the help file and web addresses.
 
 // The front-of-house settings dialog frm_sm_Setting (modal).
 void ShowFrontOfHouseSettings(QWidget* parent);
