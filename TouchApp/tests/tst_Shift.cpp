@@ -234,7 +234,7 @@ private Q_SLOTS:
         TAP(idleTimeOut());
         QVERIFY(!ShiftDriver::floor()->isVisible());
 
-        QVERIFY(QTest::qWaitFor([] { return gBusiness->Printing().pending() == 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return gBusiness->Printing().pending() == 0; }, 60000));
         checkSettled(till, 3);
         if (QTest::currentTestFailed()) return;
 

@@ -208,7 +208,9 @@ ShiftDriver::ShiftDriver(Setup setup) : d(std::make_unique<Private>())
             answer(w);
             return;
         }
-        if (d->watchedSince.elapsed() < 4000) return;
+        // Long enough for an answer that waits on a slow step (a password
+        // check on a loaded machine) inside its window.
+        if (d->watchedSince.elapsed() < 30000) return;
         d->unexpected << w->objectName() + QStringLiteral(": ") + labelTexts(w);
         qWarning().noquote() << "closing an unanswered window:" << d->unexpected.last();
         d->watched = nullptr;
