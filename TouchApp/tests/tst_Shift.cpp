@@ -229,7 +229,9 @@ private Q_SLOTS:
             QVERIFY(cell > 0);
             QCOMPARE(ShiftDriver::floor()->ctlTables->cell(cell).BackColor, ShiftDriver::floor()->FreeColor);
         }
-        till.advance(59000);
+        // The program's clock also runs on in real time: a few seconds short
+        // of the time-out, so that a slow machine does not reach it early.
+        till.advance(55000);
         QCOMPARE(ShiftDriver::front(), ShiftDriver::floor());
         TAP(idleTimeOut());
         QVERIFY(!ShiftDriver::floor()->isVisible());
