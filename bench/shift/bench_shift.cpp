@@ -1,0 +1,219 @@
+// A shift at the till, timed as the waiter feels it: the touch program runs
+// in this process from its own Main on a program folder (run.sh lays one out
+// on the generated restaurant at scale), and a synthetic finger works bill
+// after bill through its screens: log in from the desktop, open a table,
+// order a few dishes, send, check out by cash, back to the floor. Each
+// transition is timed from the tap (mouse press and release on the real
+// control) to the next screen painted (see PaintProbe); the program's
+// resident memory is sampled as the bills go by.
+//   bench_shift --program-dir <folder> [--bills 1000] [--login-every 10]
+//               [--label text] [--target-ms 50]
+
+#include "PaintProbe.h"
+#include "ShiftTaps.h"
+
+#include "AppPath.h"
+#include "ModalAnswerer.h"
+#include "modMain.h"
+#include "modPublic.h"
+#include "TouchTimer.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// The transitions of a bill, in the order a waiter meets them.
+enum Step
+{
+    Login,       // a tap on the desktop: the login dialog
+    Floor,       // the login confirmed: the table floor
+    OpenTable,   // a free table tapped: the open-table dialog
+    BillView,    // the guests confirmed: the bill view of the new bill
+    OrderScreen, // the bill view's order command: the ordering screen
+    DishTap,     // a dish tapped: the ordering screen showing it
+    Send,        // the send confirmed: the bill view with the lines
+    CheckOut,    // the bill view's checkout command: the checkout
+    BackToFloor, // paid by cash: the floor, the table free
+    kSteps
+};
+
+const std::array<const char*, kSteps> kStepNames{
+    "login (desktop tap, login dialog)",     "floor (login OK, table floor)",
+    "open table (table tap, guests dialog)", "bill view (guests OK, bill view)",
+    "ordering screen (order command)",       "dish tap (dish in the order list)",
+    "send (send confirmed, bill view)",      "checkout (checkout command)",
+    "back to the floor (paid by cash)"};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = size_t(std::ceil(p * double(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+// Resident memory of this process, in KiB.
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    if (fields.size() < 2) return -1;
+    return fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the program's own main: the zone read once per run.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The per-user settings store of this run only.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
+
+    QCommandLineParser args;
+    args.addHelpOption();
+    const QCommandLineOption dirOpt(QStringLiteral("program-dir"), QStringLiteral("The program folder."),
+                                    QStringLiteral("folder"));
+    const QCommandLineOption billsOpt(QStringLiteral("bills"),
+                                      QStringLiteral("Bills to work (default 1000)."), QStringLiteral("n"),
+                                      QStringLiteral("1000"));
+    const QCommandLineOption loginOpt(QStringLiteral("login-every"),
+                                      QStringLiteral("Log out and in again every n bills (default 10)."),
+                                      QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption labelOpt(QStringLiteral("label"), QStringLiteral("What the figures are of."),
+                                      QStringLiteral("text"), QStringLiteral("touch program"));
+    const QCommandLineOption targetOpt(
+        QStringLiteral("target-ms"),
+        QStringLiteral("The 95th percentile every transition should keep under."), QStringLiteral("ms"),
+        QStringLiteral("50"));
+    const QCommandLineOption userOpt(QStringLiteral("user"),
+                                     QStringLiteral("Login code and password (code:password)."),
+                                     QStringLiteral("code:password"), QStringLiteral("1001:1111"));
+    args.addOptions({dirOpt, billsOpt, loginOpt, labelOpt, targetOpt, userOpt});
+    args.process(app);
+    if (!args.isSet(dirOpt)) {
+        std::fprintf(stderr, "--program-dir is needed\n");
+        return 2;
+    }
+    const int bills = std::max(1, args.value(billsOpt).toInt());
+    const int loginEvery = std::max(1, args.value(loginOpt).toInt());
+    const double targetMs = args.value(targetOpt).toDouble();
+    const QString user = args.value(userOpt).section(QLatin1Char(':'), 0, 0);
+    const QString password = args.value(userOpt).section(QLatin1Char(':'), 1);
+
+    // The program as it starts on a terminal, less what a benchmark must not
+    // do: set this machine's clock, or close boxes on a real timer.
+    SetAppPath(QDir(args.value(dirOpt)).absolutePath());
+    TouchTimer::useManualTime(true);
+    StartupHooks().SetSystemClock = [](const QDateTime&) { return false; };
+    StartupHooks().ReportProblem = [](const QString& m) { qWarning("start-up: %s", qPrintable(m)); };
+    if (Main() != MainResult::Running) {
+        std::fprintf(stderr, "the program did not start on %s\n", qPrintable(args.value(dirOpt)));
+        return 1;
+    }
+
+    // A cashier's terminal: a send returns to the bill view (control 802
+    // off), where the bill is checked out, rather than to the desktop.
+    gExitAfterOrderMenu = false;
+
+    PaintProbe probe;
+    ShiftTaps taps(probe);
+    std::array<std::vector<double>, kSteps> ms;
+    for (auto& v : ms)
+        v.reserve(size_t(bills) * 3);
+    auto note = [&](Step s) { ms[s].push_back(double(probe.elapsedNs()) / 1e6); };
+    qint64 rssAfter50 = -1;
+    QList<QPair<int, qint64>> rss;
+    rss.reserve(bills / 50 + 2);
+
+    for (int bill = 0; bill < bills; ++bill) {
+        if (bill % loginEvery == 0) {
+            if (bill > 0) taps.logOut();
+            taps.logIn(user, password, [&] { note(Login); });
+            note(Floor);
+        }
+        taps.openTable(bill, [&] { note(OpenTable); });
+        note(BillView);
+        taps.openOrderScreen();
+        note(OrderScreen);
+        for (int d = 0; d < 3; ++d) {
+            taps.tapDish(bill * 3 + d);
+            note(DishTap);
+        }
+        taps.send();
+        note(Send);
+        taps.checkOutByCash([&] { note(CheckOut); });
+        note(BackToFloor);
+        // What the finger keeps of the answered windows is not the program's.
+        ModalAnswerer::clear();
+        if ((bill + 1) % 50 == 0 || bill + 1 == bills) {
+            rss.append({bill + 1, residentKiB()});
+            if (bill + 1 == 50) rssAfter50 = rss.last().second;
+        }
+    }
+
+    QTextStream out(stdout);
+    out << args.value(labelOpt) << ": " << bills << " bills, " << QThread::idealThreadCount()
+        << " cores, load average " << loadAverage() << "\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QStringLiteral("transition (tap to painted)"), -40)
+               .arg(QStringLiteral("n"), 6)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("p95 ms"), 10)
+               .arg(QStringLiteral("target"), 8);
+    bool allMet = true;
+    for (int s = 0; s < kSteps; ++s) {
+        const double p95 = percentile(ms[s], 0.95);
+        const bool met = p95 < targetMs;
+        allMet = allMet && met;
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(QString::fromUtf8(kStepNames[s]), -40)
+                   .arg(ms[s].size(), 6)
+                   .arg(percentile(ms[s], 0.5), 10, 'f', 1)
+                   .arg(p95, 10, 'f', 1)
+                   .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"), 8);
+    }
+    out << "resident memory (KiB) after n bills:";
+    for (const auto& [n, kib] : rss)
+        out << " " << n << ":" << kib;
+    out << "\n";
+    if (rssAfter50 > 0 && bills > 50) {
+        const double growth = 100.0 * double(rss.last().second - rssAfter50) / double(rssAfter50);
+        out << QStringLiteral(
+                   "memory: %1 KiB after 50 bills, %2 KiB after %3: %4% growth (target under 10%): %5\n")
+                   .arg(rssAfter50)
+                   .arg(rss.last().second)
+                   .arg(bills)
+                   .arg(growth, 0, 'f', 1)
+                   .arg(growth < 10 ? QStringLiteral("met") : QStringLiteral("MISSED"));
+    }
+    out.flush();
+    UnloadAllForms();
+    return allMet ? 0 : 3;
+}
