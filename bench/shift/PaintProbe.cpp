@@ -1,30 +1,37 @@
 #include "PaintProbe.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QWidget>
 
-namespace {
-const QEvent::Type kPainted = QEvent::Type(QEvent::registerEventType());
+ProbedApplication::ProbedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ProbedApplication::notify(QObject* receiver, QEvent* event)
+{
+    ++m_depth;
+    const bool result = QApplication::notify(receiver, event);
+    --m_depth;
+    if (m_probe) m_probe->returned(m_depth);
+    return result;
 }
 
-PaintProbe::PaintProbe()
+PaintProbe::PaintProbe(ProbedApplication& app) : m_app(app)
 {
     m_clock.start();
-    qApp->installEventFilter(this);
+    app.installEventFilter(this);
+    app.setProbe(this);
 }
 
 PaintProbe::~PaintProbe()
 {
-    qApp->removeEventFilter(this);
+    m_app.setProbe(nullptr);
+    m_app.removeEventFilter(this);
 }
 
 void PaintProbe::arm(const QString& windowName)
 {
     m_name = windowName;
     m_window = nullptr;
-    m_painted = false;
+    m_paintDepth = -1;
     m_doneNs = -1;
     m_armed = true;
     m_clock.restart();
@@ -46,24 +53,19 @@ bool PaintProbe::isWatched(QObject* o) const
 
 bool PaintProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_armed && !m_painted && event->type() == QEvent::Paint && isWatched(watched)) {
-        m_painted = true;
-        // Delivered once the repaint under way, and its flush, have returned.
-        QCoreApplication::postEvent(this, new QEvent(kPainted));
-    }
+    if (m_armed && m_paintDepth < 0 && event->type() == QEvent::Paint && isWatched(watched))
+        m_paintDepth = m_app.depth();
     return false;
 }
 
-bool PaintProbe::event(QEvent* event)
+void PaintProbe::returned(int depth)
 {
-    if (event->type() == kPainted) {
-        if (m_armed && m_painted && m_doneNs < 0) {
-            m_doneNs = m_clock.nsecsElapsed();
-            m_armed = false;
-        }
-        return true;
+    // The paint's own delivery returns to depth - 1; the event that caused it
+    // (an expose, an update request, a tap that repainted at once) to below.
+    if (m_armed && m_paintDepth >= 0 && depth <= m_paintDepth - 2) {
+        m_doneNs = m_clock.nsecsElapsed();
+        m_armed = false;
     }
-    return QObject::event(event);
 }
 
 bool PaintProbe::wait(int timeoutMs)

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     // The per-user settings store of this run only.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
+    ProbedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
 
     QCommandLineParser args;
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     // off), where the bill is checked out, rather than to the desktop.
     gExitAfterOrderMenu = false;
 
-    PaintProbe probe;
+    PaintProbe probe(app);
     ShiftTaps taps(probe);
     std::array<std::vector<double>, kSteps> ms;
     for (auto& v : ms)
