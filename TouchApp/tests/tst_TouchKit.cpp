@@ -254,6 +254,25 @@ private Q_SLOTS:
         QCOMPARE(painted.pixelColor(20, 20), QColor(Qt::darkCyan));
     }
 
+    // A screen disabled while busy still shows its picture as it is.
+    void busyFormKeepsItsPicture()
+    {
+        writeBmp("OrderMenu.bmp", Qt::darkCyan, QSize(120, 80));
+        QWidget form;
+        form.setObjectName("frmOrderMenu");
+        form.resize(120, 80);
+        auto* pic = new QLabel(&form);
+        QVERIFY(LoadBackground(pic, &form));
+        pic->resize(120, 80);
+        for (bool enabled : {true, false, true}) {
+            form.setEnabled(enabled);
+            QImage shown(form.size(), QImage::Format_RGB32);
+            form.render(&shown);
+            QCOMPARE(shown.pixelColor(10, 20), QColor(Qt::yellow));
+            QCOMPARE(shown.pixelColor(60, 40), QColor(Qt::darkCyan));
+        }
+    }
+
     void dialogBackground()
     {
         QWidget dlg;
