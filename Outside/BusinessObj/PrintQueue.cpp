@@ -1,11 +1,14 @@
 #include "PrintQueue.h"
 
+#include "AppPath.h"
 #include "BusinessData.h"
 #include "SqlDialect.h"
 
 #include <algorithm>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -258,6 +261,10 @@ bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
         }
         t.driver = q.value(0).toInt();
         t.address = q.value(1).toString();
+        // A file printer's relative path (the demo's "Print/kitchen.prn") is
+        // a file of the program folder, wherever the program was started.
+        if (t.driver == FilePrinter && !t.address.isEmpty() && QDir::isRelativePath(t.address))
+            t.address = AppFile(t.address);
         if (q.value(2).toInt() != 0) t.refusal = QStringLiteral("printer %1 is stopped").arg(current);
         current = q.value(3).toString();
         q.finish();
@@ -365,6 +372,8 @@ bool PrintQueue::deliver(int driver, const QString& address, const QByteArray& b
     case DevicePrinter: {
         if (address.isEmpty()) return fail(QStringLiteral("printer has no device or file"));
         QFile f(address);
+        // A file printer's folder is made with its first ticket.
+        if (driver == FilePrinter) QDir().mkpath(QFileInfo(address).absolutePath());
         const QIODevice::OpenMode mode =
             driver == FilePrinter ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
         if (!f.open(mode | QIODevice::Unbuffered))

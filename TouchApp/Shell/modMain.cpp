@@ -335,19 +335,20 @@ void CreateBusinessObjects()
 
 void ReturnToTableView()
 {
-    // The desktop, the message boxes and the table floor stay as they are;
+    // The desktop and the message boxes stay as they are; the table floor,
     // the ordering screen, the bill view and the sold-out screen are hidden
-    // (they stay loaded); every other form is unloaded.
+    // (they stay loaded): nothing of the last operator's work stays in
+    // front of the desktop. Every other form is unloaded.
     const QList<QWidget*> forms = LoadedForms();
     for (int pos = forms.size() - 1; pos >= 0; --pos) {
         QWidget* f = forms[pos];
         if (!f || !LoadedForms().contains(f)) continue;
         const QString name = f->objectName();
         if (name == QLatin1String("frmBackGround") || name == QLatin1String("frmAlert") ||
-            name == QLatin1String("frmMsgForm") || name == QLatin1String("frmTableStates"))
+            name == QLatin1String("frmMsgForm"))
             continue;
         if (name == QLatin1String("frmOrderMenu") || name == QLatin1String("frmBillInfo") ||
-            name == QLatin1String("frmMenus"))
+            name == QLatin1String("frmMenus") || name == QLatin1String("frmTableStates"))
             hideForm(name);
         else
             unloadForm(f);

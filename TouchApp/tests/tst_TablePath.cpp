@@ -12,6 +12,7 @@
 #include "KeypadScript.h"
 #include "modControls.h"
 #include "modPublic.h"
+#include "ShiftDriver.h"
 #include "TestDb.h"
 #include "TouchTimer.h"
 #include "VbFormat.h"
@@ -20,6 +21,9 @@
 #include <QTemporaryDir>
 
 using namespace KeypadScript;
+using Finger::billCommand;
+using Finger::touch;
+using Finger::visibleCell;
 
 // A waiter's whole round on the demo restaurant, through the real screens
 // and the hand-overs the program uses between them: the table floor, the
@@ -38,41 +42,6 @@ class tst_TablePath : public QObject
     static frmBillInfo* view() { return frmBillInfo::Instance(); }
     static frmOrderMenu* order() { return frmOrderMenu::Instance(); }
 
-    static int visibleCell(const cTouchGrid* g, const QString& tag)
-    {
-        for (int i = 1; i <= g->Count(); ++i)
-            if (g->cell(i).Visible && g->cell(i).Tag == tag) return i;
-        return 0;
-    }
-    // A touch on a cell, where a finger would land.
-    static bool touch(cTouchGrid* g, const QString& tag)
-    {
-        const int i = visibleCell(g, tag);
-        if (!i) return false;
-        QTest::mouseClick(g, Qt::LeftButton, {}, g->cellRect(i).center());
-        return true;
-    }
-    static bool command(const QString& tag)
-    {
-        const frmBillInfo::Button b = view()->GetButton(tag);
-        if (!b.grid || !b.index) return false;
-        QTest::mouseClick(b.grid, Qt::LeftButton, {}, b.grid->cellRect(b.index).center());
-        return true;
-    }
-    // The dish as a waiter finds it: its kitchen group, its type, then
-    // page by page.
-    bool orderDish(const QString& menuID)
-    {
-        const QString type = m_db.scalar("SELECT MenuTypeID FROM mn_Menu WHERE MenuID = ?", {menuID}).toString();
-        const QString dept = m_db.scalar("SELECT DepartID FROM mn_MenuType WHERE MenuTypeID = ?", {type}).toString();
-        frmOrderMenu* f = order();
-        if (!touch(f->ctlDepts, dept) || !touch(f->ctlTypes, type)) return false;
-        for (int page = 0; page < 20; ++page) {
-            if (touch(f->ctlMenus, menuID)) return true;
-            if (!touch(f->ctlTools, QStringLiteral("PageDown"))) return false;
-        }
-        return false;
-    }
     Currency money(const QString& sql, const QString& billID)
     {
         return Currency::fromVariant(m_db.scalar(sql, {billID}));
@@ -158,11 +127,11 @@ private Q_SLOTS:
         QCOMPARE(view()->ItemCount(), 0);
 
         // Its ordering command brings up the ordering screen on the same bill.
-        QVERIFY(command(QStringLiteral("OrderMenu")));
+        QVERIFY(billCommand(QStringLiteral("OrderMenu")));
         QVERIFY(order()->isVisible());
         Currency ordered;
         for (const QString& d : dishes) {
-            QVERIFY2(orderDish(d), qPrintable(d));
+            QVERIFY2(Finger::orderDish(m_db.db, d), qPrintable(d));
             ordered += money("SELECT MenuPrice1 FROM mn_Menu WHERE MenuID = ?", d);
         }
         QCOMPARE(order()->mBillItems.size(), dishes.size());
@@ -188,7 +157,7 @@ private Q_SLOTS:
 
         if (preCheckOut) {
             answerBox(QStringLiteral("frmMsgForm"), QStringLiteral("cmdOK"), nullptr);
-            QVERIFY(command(QStringLiteral("PreCheckOut")));
+            QVERIFY(billCommand(QStringLiteral("PreCheckOut")));
             QCOMPARE(m_db.scalar("SELECT IsChecked FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 1);
         }
 
@@ -209,7 +178,7 @@ private Q_SLOTS:
                 if (f->isVisible()) f->cmdCancel->click();
             },
             QStringLiteral("frmCheckOut"));
-        QVERIFY(command(QStringLiteral("CheckOut")));
+        QVERIFY(billCommand(QStringLiteral("CheckOut")));
         QCOMPARE(dialogs.last(), QStringLiteral("frmCheckOut"));
         const Currency paid = *Currency::parse(cash);
         QCOMPARE(shownChange, paid - due);

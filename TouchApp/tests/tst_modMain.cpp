@@ -312,15 +312,14 @@ void tst_modMain::returnToTableView_data()
     QTest::addColumn<QStringList>("visibleAfter");
     const QStringList main{"+frmBackGround", "+frmTableStates", "+frmBillInfo", "+frmOrderMenu", "frmMenus"};
     const QStringList mainNames{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmMenus"};
-    QTest::newRow("dialogs unloaded, screens hidden, the floor kept")
-        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames
-        << QStringList{"frmBackGround", "frmTableStates"};
+    QTest::newRow("dialogs unloaded, screens and the floor hidden")
+        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames << QStringList{"frmBackGround"};
     QTest::newRow("sold-out screen hidden")
         << QStringList{"+frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "+frmMenus"}
         << mainNames << QStringList{"frmBackGround"};
     QTest::newRow("a message box is kept and the walk goes on")
         << (main + QStringList{"+frmAlert", "+frmCancelMenu"}) << (mainNames + QStringList{"frmAlert"})
-        << QStringList{"frmBackGround", "frmTableStates", "frmAlert"};
+        << QStringList{"frmBackGround", "frmAlert"};
     QTest::newRow("a dialog below a message box is unloaded")
         << QStringList{"+frmBackGround", "+frmCancelMenu", "+frmMsgForm"}
         << QStringList{"frmBackGround", "frmMsgForm"} << QStringList{"frmBackGround", "frmMsgForm"};

@@ -1,3 +1,4 @@
+#include "AppPath.h"
 // moc need not read the library headers (it stumbles on <compare>).
 #ifndef Q_MOC_RUN
 #include "BusinessData.h"
@@ -450,6 +451,28 @@ private Q_SLOTS:
         QVERIFY(f.scalar(QStringLiteral("SELECT LastError FROM prn_PrintJob WHERE JobID = ?"), {job})
                     .toString()
                     .isEmpty());
+    }
+
+    // A file printer named by a relative path prints into the program
+    // folder, whatever folder the program was started from; its folder is
+    // made with the first ticket.
+    void relativeFilePrinterIsInTheProgramFolder_data() { TestDb::addEngineRows(); }
+    void relativeFilePrinterIsInTheProgramFolder()
+    {
+        QFETCH(QString, engine);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("prnrel")));
+        SetAppPath(f.dir.path());
+        QVERIFY(f.exec(QStringLiteral("UPDATE prn_Printer SET Address = 'Print/kitchen.prn' WHERE PrinterID = 'P1'")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
+        QVERIFY(f.settlePrinting());
+        SetAppPath(QString());
+        QCOMPARE(f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobKind = 0")).toInt(),
+                 int(PrintQueue::Printed));
+        QFile ticket(f.dir.filePath(QStringLiteral("Print/kitchen.prn")));
+        QVERIFY(ticket.open(QIODevice::ReadOnly));
+        QVERIFY(QString(QStringDecoder("GB18030").decode(ticket.readAll())).contains(QStringLiteral("红烧肉")));
     }
 
     // The till never waits for a printer: the send hands the tickets over
