@@ -12,6 +12,7 @@
 #include "frmTableStates.h"
 #include "ModalAnswerer.h"
 #include "modPublic.h"
+#include "ShiftDriver.h"
 #include "VbFormat.h"
 
 #ifndef Q_MOC_RUN
@@ -39,34 +40,21 @@ constexpr int kSwitchNoPreCheckOut = 903;
     std::_Exit(4);
 }
 
-void tap(QWidget* w, QPoint at)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, at);
-}
-
+// A press and release in the middle of a control.
 void tap(QWidget* w)
 {
-    tap(w, w->rect().center());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// The visible cell of a grid that carries the tag (0 when none).
-int cellOf(const cTouchGrid* g, const QString& tag)
-{
-    for (int i = 1; i <= g->Count(); ++i)
-        if (g->cell(i).Visible && g->cell(i).Tag == tag) return i;
-    return 0;
-}
-
+// A touch on a cell, where the finger lands on it.
 void tapCell(cTouchGrid* g, int i)
 {
-    tap(g, g->cellRect(i).center());
+    if (!Finger::touchIndex(g, i)) fail(QStringLiteral("no cell %1 in %2").arg(i).arg(g->objectName()));
 }
 
 void tapCommand(const QString& tag)
 {
-    const frmBillInfo::Button b = frmBillInfo::Instance()->GetButton(tag);
-    if (!b.grid || !b.index) fail(QStringLiteral("the bill view has no command %1").arg(tag));
-    tapCell(b.grid, b.index);
+    if (!Finger::billCommand(tag)) fail(QStringLiteral("the bill view has no command %1").arg(tag));
 }
 
 // Digits on a keypad dialog's number buttons.
@@ -213,7 +201,7 @@ void ShiftTaps::send()
             tap(w->findChild<QPushButton*>(QStringLiteral("cmdOK")));
         },
         QStringLiteral("frmMsgForm"));
-    const int cell = cellOf(f->ctlTools, QStringLiteral("OrderMenu"));
+    const int cell = Finger::visibleCell(f->ctlTools, QStringLiteral("OrderMenu"));
     if (!cell) fail(QStringLiteral("the ordering screen has no send"));
     tapCell(f->ctlTools, cell);
     waitPainted();

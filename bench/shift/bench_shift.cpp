@@ -6,22 +6,24 @@
 // transition is timed from the tap (mouse press and release on the real
 // control) to the next screen painted (see PaintProbe); the program's
 // resident memory is sampled as the bills go by.
-//   bench_shift --program-dir <folder> [--bills 1000] [--login-every 10]
-//               [--label text] [--target-ms 50]
+//   bench_shift --program-dir <folder> --database <file or name>
+//               [--engine sqlite|postgres] [--bills 1000] [--login-every 10]
+//               [--label text] [--target-ms 50] [--user code:password]
 
 #include "PaintProbe.h"
 #include "ShiftTaps.h"
 
-#include "AppPath.h"
+#include "IniFile.h"
 #include "ModalAnswerer.h"
 #include "modMain.h"
 #include "modPublic.h"
-#include "TouchTimer.h"
+#include "ShiftDriver.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -90,16 +92,22 @@ int main(int argc, char** argv)
     // As the program's own main: the zone read once per run.
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The per-user settings store of this run only.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     ProbedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
 
     QCommandLineParser args;
     args.addHelpOption();
-    const QCommandLineOption dirOpt(QStringLiteral("program-dir"), QStringLiteral("The program folder."),
+    const QCommandLineOption dirOpt(QStringLiteral("program-dir"),
+                                    QStringLiteral("The program folder to lay out."),
                                     QStringLiteral("folder"));
+    const QCommandLineOption engineOpt(QStringLiteral("engine"),
+                                       QStringLiteral("sqlite (default) or postgres."),
+                                       QStringLiteral("engine"), QStringLiteral("sqlite"));
+    const QCommandLineOption dbOpt(
+        QStringLiteral("database"),
+        QStringLiteral("The restaurant: an SQLite file, or a PostgreSQL database name "
+                       "on the server of QOV_TEST_PG_HOST."),
+        QStringLiteral("database"));
     const QCommandLineOption billsOpt(QStringLiteral("bills"),
                                       QStringLiteral("Bills to work (default 1000)."), QStringLiteral("n"),
                                       QStringLiteral("1000"));
@@ -115,10 +123,10 @@ int main(int argc, char** argv)
     const QCommandLineOption userOpt(QStringLiteral("user"),
                                      QStringLiteral("Login code and password (code:password)."),
                                      QStringLiteral("code:password"), QStringLiteral("1001:1111"));
-    args.addOptions({dirOpt, billsOpt, loginOpt, labelOpt, targetOpt, userOpt});
+    args.addOptions({dirOpt, engineOpt, dbOpt, billsOpt, loginOpt, labelOpt, targetOpt, userOpt});
     args.process(app);
-    if (!args.isSet(dirOpt)) {
-        std::fprintf(stderr, "--program-dir is needed\n");
+    if (!args.isSet(dirOpt) || !args.isSet(dbOpt)) {
+        std::fprintf(stderr, "--program-dir and --database are needed\n");
         return 2;
     }
     const int bills = std::max(1, args.value(billsOpt).toInt());
@@ -127,14 +135,21 @@ int main(int argc, char** argv)
     const QString user = args.value(userOpt).section(QLatin1Char(':'), 0, 0);
     const QString password = args.value(userOpt).section(QLatin1Char(':'), 1);
 
-    // The program as it starts on a terminal, less what a benchmark must not
-    // do: set this machine's clock, or close boxes on a real timer.
-    SetAppPath(QDir(args.value(dirOpt)).absolutePath());
-    TouchTimer::useManualTime(true);
-    StartupHooks().SetSystemClock = [](const QDateTime&) { return false; };
-    StartupHooks().ReportProblem = [](const QString& m) { qWarning("start-up: %s", qPrintable(m)); };
-    if (Main() != MainResult::Running) {
-        std::fprintf(stderr, "the program did not start on %s\n", qPrintable(args.value(dirOpt)));
+    // The program as it starts on a terminal, in this process, on a program
+    // folder of its own; timers move only when told (no box closes itself).
+    ShiftDriver::Setup setup;
+    setup.engine = args.value(engineOpt);
+    setup.folder = QDir(args.value(dirOpt)).absolutePath();
+    setup.database = args.value(engineOpt) == QLatin1String("sqlite")
+                         ? QFileInfo(args.value(dbOpt)).absoluteFilePath()
+                         : args.value(dbOpt);
+    ShiftDriver driver(setup);
+    // A terminal set for quick ordering: a dish tap orders its first unit.
+    if (!driver.layOut() ||
+        !IniFile(driver.file(QStringLiteral("MAIN.INI")))
+             .write(QStringLiteral("TouchApp"), QStringLiteral("HideMenuUnits"), QStringLiteral("1")) ||
+        !driver.start()) {
+        std::fprintf(stderr, "the program did not start: %s\n", qPrintable(driver.error()));
         return 1;
     }
 
@@ -214,6 +229,6 @@ int main(int argc, char** argv)
                    .arg(growth < 10 ? QStringLiteral("met") : QStringLiteral("MISSED"));
     }
     out.flush();
-    UnloadAllForms();
+    driver.stop();
     return allMet ? 0 : 3;
 }

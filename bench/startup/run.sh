@@ -15,16 +15,33 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-source bench/scale/program-folder.sh
+# A program folder of its own: the site files of the build, no binaries, no database.
+program_folder() {
+  mkdir -p "$1/Data"
+  for f in "$BUILD"/bin/*; do
+    case "$(basename "$f")" in Data | *.so) continue ;; esac
+    [ -f "$f" ] && [ -x "$f" ] && continue
+    cp -r "$f" "$1/"
+  done
+  cp "$BUILD/bin/Data/demo.sql" "$1/Data/"
+}
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-scale_folder sqlite "$WORK/sqlite"
+program_folder "$WORK/sqlite"
+"$BUILD/tools/qovScaleData" sqlite "$WORK/sqlite/Data/QOV_DB.db" --demo "$WORK/sqlite/Data/demo.sql" \
+  --pictures-dir "$WORK/sqlite"
+printf '[Connection]\r\nProvider=QSQLITE\r\nDataSource=Data/QOV_DB.db\r\n' >"$WORK/sqlite/MAIN.INI"
 "$BUILD/bench/bench_startup" --app "$BUILD/bin/qovTouchApp" --program-dir "$WORK/sqlite" --runs "$RUNS" \
   --label "touch program, SQLite"
 
 if [ -n "${QOV_TEST_PG_HOST:-}" ]; then
-  scale_folder postgres "$WORK/pg"
+  program_folder "$WORK/pg"
+  "$BUILD/tools/qovScaleData" postgres qov_scale --replace --host "$QOV_TEST_PG_HOST" \
+    --port "${QOV_TEST_PG_PORT:-5432}" --user "${QOV_TEST_PG_USER:-$USER}" --demo "$WORK/pg/Data/demo.sql" \
+    --pictures-dir "$WORK/pg"
+  printf '[Connection]\r\nProvider=QPSQL\r\nDataSource=%s:%s\r\nInitialCatalog=qov_scale\r\nUserID=%s\r\n' \
+    "$QOV_TEST_PG_HOST" "${QOV_TEST_PG_PORT:-5432}" "${QOV_TEST_PG_USER:-$USER}" >"$WORK/pg/MAIN.INI"
   "$BUILD/bench/bench_startup" --app "$BUILD/bin/qovTouchApp" --program-dir "$WORK/pg" --runs "$RUNS" \
     --label "touch program, PostgreSQL"
 fi
