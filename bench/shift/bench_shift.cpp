@@ -13,6 +13,7 @@
 #include "PaintProbe.h"
 #include "ShiftTaps.h"
 
+#include "CUserRights.h"
 #include "IniFile.h"
 #include "ModalAnswerer.h"
 #include "modMain.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -213,6 +215,23 @@ int main(int argc, char** argv)
                    .arg(percentile(ms[s], 0.5), 10, 'f', 1)
                    .arg(p95, 10, 'f', 1)
                    .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"), 8);
+    }
+    // The login's share that is the password check itself: a memory-hard
+    // hash, slow on purpose.
+    {
+        const QString hash =
+            driver.scalar(QStringLiteral("SELECT PasswordHash FROM sys_User WHERE UserID = ?"), {user})
+                .toString();
+        std::vector<double> check;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            if (!CUserRights::VerifyPassword(hash, password)) break;
+            check.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        if (!check.empty())
+            out << QStringLiteral("of the floor's time, the password check (Argon2id) alone: %1 ms median\n")
+                       .arg(percentile(check, 0.5), 0, 'f', 1);
     }
     out << "resident memory (KiB) after n bills:";
     for (const auto& [n, kib] : rss)
