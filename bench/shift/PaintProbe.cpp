@@ -3,6 +3,17 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <ctime>
+
+namespace {
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+} // namespace
+
 ProbedApplication::ProbedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool ProbedApplication::notify(QObject* receiver, QEvent* event)
@@ -33,7 +44,9 @@ void PaintProbe::arm(const QString& windowName)
     m_window = nullptr;
     m_paintDepth = -1;
     m_doneNs = -1;
+    m_cpuNs = -1;
     m_armed = true;
+    m_cpuStartNs = threadCpuNs();
     m_clock.restart();
 }
 
@@ -64,6 +77,7 @@ void PaintProbe::returned(int depth)
     // (an expose, an update request, a tap that repainted at once) to below.
     if (m_armed && m_paintDepth >= 0 && depth <= m_paintDepth - 2) {
         m_doneNs = m_clock.nsecsElapsed();
+        m_cpuNs = threadCpuNs() - m_cpuStartNs;
         m_armed = false;
     }
 }

@@ -48,6 +48,9 @@ public:
     bool done() const { return m_doneNs >= 0; }
     // Nanoseconds from the arm to the painted window, -1 before.
     qint64 elapsedNs() const { return m_doneNs; }
+    // Of those, the processor time of this thread (the program's screens):
+    // what the machine's load cannot lengthen.
+    qint64 cpuNs() const { return m_cpuNs; }
     const QString& watched() const { return m_name; }
 
     // From the application: an event's delivery returned, leaving depth.
@@ -66,4 +69,6 @@ private:
     bool m_armed = false;
     int m_paintDepth = -1; // delivery depth of the first paint, -1 before
     qint64 m_doneNs = -1;
+    qint64 m_cpuStartNs = 0;
+    qint64 m_cpuNs = -1;
 };

@@ -33,9 +33,16 @@ namespace {
 constexpr int kTouchLogoutButton = 10; // the floor's exit
 constexpr int kSwitchNoPreCheckOut = 903;
 
+// The driver, for the windows it closed unanswered (the likely cause).
+ShiftDriver* g_driver = nullptr;
+
 [[noreturn]] void fail(const QString& what)
 {
-    std::fprintf(stderr, "shift stopped: %s\n", qPrintable(what));
+    const QStringList closed = g_driver ? g_driver->unexpected() : QStringList();
+    std::fprintf(stderr, "shift stopped: %s%s\n", qPrintable(what),
+                 closed.isEmpty()
+                     ? ""
+                     : qPrintable(QStringLiteral(" [closed unanswered: %1]").arg(closed.join(u"; "))));
     std::fflush(stderr);
     std::_Exit(4);
 }
@@ -66,8 +73,9 @@ void typeOn(const QList<QPushButton*>& digits, QPushButton* point, const QString
 
 } // namespace
 
-ShiftTaps::ShiftTaps(PaintProbe& probe) : m_probe(probe)
+ShiftTaps::ShiftTaps(ShiftDriver& driver, PaintProbe& probe) : m_probe(probe)
 {
+    g_driver = &driver;
     // Dishes a tap orders at once: no set menu, price or sold-out question
     // between the finger and the order list, nor a choice of units unless
     // the terminal hides them (HideMenuUnits).

@@ -7,6 +7,7 @@
 #include <functional>
 
 class PaintProbe;
+class ShiftDriver;
 class QWidget;
 
 // The finger of the shift benchmark: each call taps the real controls of the
@@ -18,7 +19,7 @@ class QWidget;
 class ShiftTaps
 {
 public:
-    explicit ShiftTaps(PaintProbe& probe);
+    ShiftTaps(ShiftDriver& driver, PaintProbe& probe);
 
     // From the desktop: the login dialog (onDialog), then the floor.
     void logIn(const QString& code, const QString& password, const std::function<void()>& onDialog);

@@ -87,6 +87,15 @@ QString loadAverage()
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+QtMessageHandler g_nextHandler = nullptr;
+
+// The offscreen platform says so on every window brought to the front.
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support raise()"))) return;
+    if (g_nextHandler) g_nextHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,6 +104,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ProbedApplication app(argc, argv);
+    g_nextHandler = qInstallMessageHandler(quietOffscreen);
     QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
 
     QCommandLineParser args;
@@ -160,11 +170,16 @@ int main(int argc, char** argv)
     gExitAfterOrderMenu = false;
 
     PaintProbe probe(app);
-    ShiftTaps taps(probe);
-    std::array<std::vector<double>, kSteps> ms;
-    for (auto& v : ms)
-        v.reserve(size_t(bills) * 3);
-    auto note = [&](Step s) { ms[s].push_back(double(probe.elapsedNs()) / 1e6); };
+    ShiftTaps taps(driver, probe);
+    std::array<std::vector<double>, kSteps> ms, cpu;
+    for (int s = 0; s < kSteps; ++s) {
+        ms[s].reserve(size_t(bills) * 3);
+        cpu[s].reserve(size_t(bills) * 3);
+    }
+    auto note = [&](Step s) {
+        ms[s].push_back(double(probe.elapsedNs()) / 1e6);
+        cpu[s].push_back(double(probe.cpuNs()) / 1e6);
+    };
     qint64 rssAfter50 = -1;
     QList<QPair<int, qint64>> rss;
     rss.reserve(bills / 50 + 2);
@@ -198,23 +213,28 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     out << args.value(labelOpt) << ": " << bills << " bills, " << QThread::idealThreadCount()
         << " cores, load average " << loadAverage() << "\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg(QStringLiteral("transition (tap to painted)"), -40)
                .arg(QStringLiteral("n"), 6)
                .arg(QStringLiteral("median ms"), 10)
                .arg(QStringLiteral("p95 ms"), 10)
-               .arg(QStringLiteral("target"), 8);
+               .arg(QStringLiteral("target"), 8)
+               .arg(QStringLiteral("cpu median/p95 ms"), 19);
     bool allMet = true;
     for (int s = 0; s < kSteps; ++s) {
         const double p95 = percentile(ms[s], 0.95);
         const bool met = p95 < targetMs;
         allMet = allMet && met;
-        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                    .arg(QString::fromUtf8(kStepNames[s]), -40)
                    .arg(ms[s].size(), 6)
                    .arg(percentile(ms[s], 0.5), 10, 'f', 1)
                    .arg(p95, 10, 'f', 1)
-                   .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"), 8);
+                   .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"), 8)
+                   .arg(QStringLiteral("%1/%2")
+                            .arg(percentile(cpu[s], 0.5), 0, 'f', 1)
+                            .arg(percentile(cpu[s], 0.95), 0, 'f', 1),
+                        19);
     }
     // The login's share that is the password check itself: a memory-hard
     // hash, slow on purpose.
