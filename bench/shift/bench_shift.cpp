@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +183,8 @@ int main(int argc, char** argv)
     };
     qint64 rssAfter50 = -1;
     QList<QPair<int, qint64>> rss;
+    QList<qint64> heap; // of the same samples: what malloc holds in use, KiB
+    heap.reserve(bills / 50 + 2);
     rss.reserve(bills / 50 + 2);
 
     for (int bill = 0; bill < bills; ++bill) {
@@ -206,6 +209,7 @@ int main(int argc, char** argv)
         ModalAnswerer::clear();
         if ((bill + 1) % 50 == 0 || bill + 1 == bills) {
             rss.append({bill + 1, residentKiB()});
+            heap.append(qint64(mallinfo2().uordblks / 1024));
             if (bill + 1 == 50) rssAfter50 = rss.last().second;
         }
     }
@@ -256,6 +260,10 @@ int main(int argc, char** argv)
     out << "resident memory (KiB) after n bills:";
     for (const auto& [n, kib] : rss)
         out << " " << n << ":" << kib;
+    out << "\n";
+    out << "heap in use (KiB) at the same points:";
+    for (qint64 kib : heap)
+        out << " " << kib;
     out << "\n";
     if (rssAfter50 > 0 && bills > 50) {
         const double growth = 100.0 * double(rss.last().second - rssAfter50) / double(rssAfter50);
