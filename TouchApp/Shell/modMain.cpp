@@ -66,16 +66,22 @@ QString programName()
 }
 
 // Top-level windows named "frm..." join the list of loaded forms when first
-// shown, so dialogs need not register themselves.
+// shown, so dialogs need not register themselves. When one hides and leaves
+// no window active, the newest form still shown becomes active.
 class FormWatcher : public QObject
 {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Show && o->isWidgetType()) {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
-            if (w->isWindow() && w->objectName().startsWith(QLatin1String("frm"))) RegisterForm(w);
+            if (!w->isWindow() || !w->objectName().startsWith(QLatin1String("frm"))) return false;
+            if (e->type() == QEvent::Show)
+                RegisterForm(w);
+            else if (const QWidget* active = QApplication::activeWindow();
+                     !active || active == w || !active->isVisible())
+                ActivateTopForm(); // the screen below takes over
         }
         return false;
     }
@@ -335,23 +341,54 @@ void CreateBusinessObjects()
 
 void ReturnToTableView()
 {
-    // The desktop and the message boxes stay as they are; the table floor,
-    // the ordering screen, the bill view and the sold-out screen are hidden
-    // (they stay loaded): nothing of the last operator's work stays in
-    // front of the desktop. Every other form is unloaded.
-    const QList<QWidget*> forms = LoadedForms();
-    for (int pos = forms.size() - 1; pos >= 0; --pos) {
+    // Newest form first. Dialogs are unloaded; each main screen met hides
+    // itself and the screens above it (they stay loaded); the floor hides
+    // them all. A message box, or the desktop, ends the walk.
+    const auto hideAll = [](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            hideForm(QLatin1String(n));
+    };
+    int kept = 0;
+    const int n = int(LoadedForms().size());
+    for (int step = 0; step < n; ++step) {
+        const QList<QWidget*> forms = LoadedForms();
+        const int pos = int(forms.size()) - 1 - kept;
+        if (pos < 0) break;
         QWidget* f = forms[pos];
-        if (!f || !LoadedForms().contains(f)) continue;
         const QString name = f->objectName();
         if (name == QLatin1String("frmBackGround") || name == QLatin1String("frmAlert") ||
             name == QLatin1String("frmMsgForm"))
-            continue;
-        if (name == QLatin1String("frmOrderMenu") || name == QLatin1String("frmBillInfo") ||
-            name == QLatin1String("frmMenus") || name == QLatin1String("frmTableStates"))
-            hideForm(name);
-        else
+            break;
+        if (name == QLatin1String("frmOrderMenu")) {
+            hideAll({"frmOrderMenu"});
+            ++kept;
+        } else if (name == QLatin1String("frmBillInfo")) {
+            hideAll({"frmOrderMenu", "frmBillInfo"});
+            ++kept;
+        } else if (name == QLatin1String("frmMenus")) {
+            hideAll({"frmMenus"});
+            ++kept;
+        } else if (name == QLatin1String("frmTableStates")) {
+            hideAll({"frmOrderMenu", "frmBillInfo", "frmMenus", "frmTableStates"});
+            ++kept;
+        } else {
             unloadForm(f);
+        }
+    }
+    ActivateTopForm();
+}
+
+void ActivateTopForm()
+{
+    const QList<QWidget*> forms = LoadedForms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        QWidget* f = *it;
+        if (!f->isVisible() || f->isHidden()) continue;
+        if (QApplication::activeWindow() != f) {
+            f->raise();
+            f->activateWindow();
+        }
+        return;
     }
 }
 

@@ -70,6 +70,7 @@ void SetClockFromServer();
 // Creates the outside objects again on the current gConnection.
 void CreateBusinessObjects();
 // Hides the main screens and unloads the other forms: only the desktop stays.
+// A message box still open ends the walk: it and all older forms stay.
 void ReturnToTableView();
 // Unloads every loaded form, the most recently loaded first (program end).
 void UnloadAllForms();
@@ -80,3 +81,8 @@ QString GetLocalIP();
 // "frm..." joins when first shown; screens loaded hidden register themselves.
 void RegisterForm(QWidget* form);
 QList<QWidget*> LoadedForms();
+// Brings the most recently loaded form still shown to the front and makes it
+// active. A window manager does this when a screen hides; without one (a
+// bare X server on a till) nothing would be active, and a screen that
+// refreshes or takes keys only while active would stay dead.
+void ActivateTopForm();

@@ -142,6 +142,9 @@ void frmTableStates::ReShowMe()
 
 void frmTableStates::ShowAreas()
 {
+    // Every area is drawn unselected; the press below marks "all" (also
+    // when it was the selected one before this showing).
+    mSelectedArea = 0;
     ctlAreas->setCell(1, {mAllAreas, QString(), AreaNormalColor, true, false});
     cTableAreas areas;
     const bool ok = areas.Query();
@@ -151,8 +154,7 @@ void frmTableStates::ShowAreas()
             continue;
         }
         const auto a = areas.Item(i);
-        ctlAreas->setCell(i + 1, {a->TableAreaName(), a->TableAreaID(),
-                                  i + 1 == mSelectedArea ? AreaSelectedColor : AreaNormalColor, true, false});
+        ctlAreas->setCell(i + 1, {a->TableAreaName(), a->TableAreaID(), AreaNormalColor, true, false});
     }
     ctlAreas->press(1);
 }

@@ -298,6 +298,16 @@ private Q_SLOTS:
         QCOMPARE(m_form->ctlTables->cell(3).BackColor, m_form->CheckOutingColor);
         tap(m_form->ctlButtons, 6);
         QCOMPARE(shown(), QStringList({"B01|牡丹厅"}));
+
+        // The next login shows all areas again, "all" marked and no other.
+        tap(m_form->ctlAreas, 2);
+        m_form->ShowMe();
+        QCOMPARE(m_form->ctlAreas->cell(1).BackColor, m_form->AreaSelectedColor);
+        QCOMPARE(m_form->ctlAreas->cell(2).BackColor, m_form->AreaNormalColor);
+        tap(m_form->ctlAreas, 1);
+        m_form->ShowMe();
+        QCOMPARE(m_form->ctlAreas->cell(1).BackColor, m_form->AreaSelectedColor);
+        QVERIFY(m_form->ctlAreas->cell(1).Marked);
     }
 
     // What a table press opens, by the filter in force.

@@ -312,17 +312,22 @@ void tst_modMain::returnToTableView_data()
     QTest::addColumn<QStringList>("visibleAfter");
     const QStringList main{"+frmBackGround", "+frmTableStates", "+frmBillInfo", "+frmOrderMenu", "frmMenus"};
     const QStringList mainNames{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmMenus"};
-    QTest::newRow("dialogs unloaded, screens and the floor hidden")
+    QTest::newRow("dialogs unloaded, screens hidden, only the desktop shows")
         << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames << QStringList{"frmBackGround"};
     QTest::newRow("sold-out screen hidden")
         << QStringList{"+frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "+frmMenus"}
         << mainNames << QStringList{"frmBackGround"};
-    QTest::newRow("a message box is kept and the walk goes on")
+    QTest::newRow("the floor hides the screens loaded after it")
+        << QStringList{"+frmBackGround", "+frmBillInfo", "+frmOrderMenu", "+frmMenus", "+frmTableStates"}
+        << QStringList{"frmBackGround", "frmBillInfo", "frmOrderMenu", "frmMenus", "frmTableStates"}
+        << QStringList{"frmBackGround"};
+    QTest::newRow("an open message box ends the walk")
         << (main + QStringList{"+frmAlert", "+frmCancelMenu"}) << (mainNames + QStringList{"frmAlert"})
-        << QStringList{"frmBackGround", "frmAlert"};
-    QTest::newRow("a dialog below a message box is unloaded")
+        << QStringList{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmAlert"};
+    QTest::newRow("a dialog below a message box stays")
         << QStringList{"+frmBackGround", "+frmCancelMenu", "+frmMsgForm"}
-        << QStringList{"frmBackGround", "frmMsgForm"} << QStringList{"frmBackGround", "frmMsgForm"};
+        << QStringList{"frmBackGround", "frmCancelMenu", "frmMsgForm"}
+        << QStringList{"frmBackGround", "frmCancelMenu", "frmMsgForm"};
     QTest::newRow("only the desktop")
         << QStringList{"+frmBackGround"} << QStringList{"frmBackGround"} << QStringList{"frmBackGround"};
     QTest::newRow("a dialog above the desktop")
@@ -353,6 +358,10 @@ void tst_modMain::returnToTableView()
         if (w->isVisible()) visible << w->objectName();
     QCOMPARE(loaded, loadedAfter);
     QCOMPARE(visible, visibleAfter);
+    // The newest form left showing is the active one, with or without a
+    // window manager to pick it.
+    QTRY_VERIFY(QApplication::activeWindow());
+    QCOMPARE(QApplication::activeWindow()->objectName(), visibleAfter.last());
     qDeleteAll(made);
 }
 
