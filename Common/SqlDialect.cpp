@@ -143,4 +143,30 @@ QString autoIdType(const QSqlDatabase& db)
                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
+bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString& column, qint64 last,
+                    QString* error)
+{
+    QSqlQuery q(db);
+    auto run = [&](const QString& sql, const QVariantList& values) {
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (q.exec()) return true;
+        if (error) *error = q.lastError().text();
+        return false;
+    };
+    if (last < 1) return true;
+    if (isPostgres(db)) {
+        // Unquoted names fold to lower case; the column name is taken as written.
+        return run(QStringLiteral("SELECT setval(s, GREATEST(?, COALESCE(pg_sequence_last_value(s), 0))) "
+                                  "FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s) AS serial"),
+                   {last, table.toLower(), column.toLower()});
+    }
+    Q_UNUSED(column) // an AUTOINCREMENT table has one counter
+    if (!run(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"), {last, table}))
+        return false;
+    if (q.numRowsAffected() > 0) return true;
+    return run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, last});
+}
+
 } // namespace SqlDialect

@@ -74,5 +74,10 @@ QString moneyType(); // NUMERIC(19,4)
 QString dateTimeType(const QSqlDatabase& db);
 QString textType(int length = 0);
 QString autoIdType(const QSqlDatabase& db); // integer primary key that numbers itself
+// Makes the next number an autoIdType column gives above last (rows copied
+// in with their own numbers, e.g. settled rows that keep the number they
+// had while open). Never moves it back. False with *error when refused.
+bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString& column, qint64 last,
+                    QString* error = nullptr);
 
 } // namespace SqlDialect

@@ -3,6 +3,7 @@
 #include "modControls.h"
 #include "SiteFiles.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -41,6 +42,22 @@ QPixmap placed(const QPixmap& picture, const QSize& size, const QColor& fill)
     return out;
 }
 
+// A screen is disabled while it is busy (a send under way) and repaints
+// meanwhile; a disabled QLabel would grey a copy of its whole picture on
+// every paint, and show the screen grey. The picture stays as it is.
+class PictureAsItIs : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* label = static_cast<QLabel*>(watched);
+        if (event->type() != QEvent::Paint || label->isEnabled()) return false;
+        QPainter p(label);
+        p.drawPixmap(label->contentsRect().topLeft(), label->pixmap());
+        return true;
+    }
+};
+
 void setBackgroundPixmap(QWidget* w, const QPixmap& pm)
 {
     QPalette pal = w->palette();
@@ -72,6 +89,8 @@ bool LoadBackground(QLabel* picBackGround, QWidget* form)
         if (!loadDefault(defaultFull(), QStringLiteral("Background.bmp"))) return false;
         picBackGround->setPixmap(defaultFull());
     }
+    static PictureAsItIs asItIs;
+    picBackGround->installEventFilter(&asItIs);
     picBackGround->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picBackGround->setScaledContents(false);
     QPalette pal = picBackGround->palette();

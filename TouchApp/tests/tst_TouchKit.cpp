@@ -27,6 +27,16 @@ class tst_TouchKit : public QObject
         img.setPixelColor(10, 20, Qt::yellow); // a mark to find after copying
         QVERIFY(img.save(m_dir.filePath("Background/" + name), "BMP"));
     }
+    // A form of that name and size with its own picture (darkCyan, the
+    // mark at (10, 20)) loaded behind it; the picture's label.
+    QLabel* formWithPicture(QWidget& form, const QString& name, QSize size)
+    {
+        writeBmp(name.mid(3) + ".bmp", Qt::darkCyan, size);
+        form.setObjectName(name);
+        form.resize(size);
+        auto* pic = new QLabel(&form);
+        return LoadBackground(pic, &form) ? pic : nullptr;
+    }
     void clearBackgrounds()
     {
         QDir(m_dir.filePath("Background")).removeRecursively();
@@ -237,12 +247,9 @@ private Q_SLOTS:
 
     void panelShowsTheBackgroundUnderIt()
     {
-        writeBmp("TableStates.bmp", Qt::darkCyan, QSize(300, 200));
         QWidget form;
-        form.setObjectName("frmTableStates");
-        form.resize(300, 200);
-        auto* pic = new QLabel(&form);
-        QVERIFY(LoadBackground(pic, &form));
+        QLabel* pic = formWithPicture(form, "frmTableStates", QSize(300, 200));
+        QVERIFY(pic);
         auto* panel = new QLabel(&form);
         panel->setFrameStyle(QFrame::Box | QFrame::Plain);
         panel->setLineWidth(2);
@@ -252,6 +259,20 @@ private Q_SLOTS:
         // The mark at (10, 20) of the background lies at (4, 5) of the panel.
         QCOMPARE(painted.pixelColor(4, 5), QColor(Qt::yellow));
         QCOMPARE(painted.pixelColor(20, 20), QColor(Qt::darkCyan));
+    }
+
+    // A screen disabled while busy still shows its picture as it is.
+    void busyFormKeepsItsPicture()
+    {
+        QWidget form;
+        QVERIFY(formWithPicture(form, "frmOrderMenu", QSize(120, 80)));
+        for (bool enabled : {true, false, true}) {
+            form.setEnabled(enabled);
+            QImage shown(form.size(), QImage::Format_RGB32);
+            form.render(&shown);
+            QCOMPARE(shown.pixelColor(10, 20), QColor(Qt::yellow));
+            QCOMPARE(shown.pixelColor(60, 40), QColor(Qt::darkCyan));
+        }
     }
 
     void dialogBackground()

@@ -753,6 +753,14 @@ bool Loader::bills(Report& report)
         m_db.rollback();
         return false;
     }
+    // Settled payments keep the number they had while the bill was open: the
+    // next open bill's payments are numbered after them.
+    QString e;
+    if (!SqlDialect::continueAutoId(m_db, QStringLiteral("bi_TempBillPayment"), QStringLiteral("PaymentID"),
+                                    paymentID, &e)) {
+        m_db.rollback();
+        return fail(QStringLiteral("bi_TempBillPayment: ") + e);
+    }
     return commit();
 }
 

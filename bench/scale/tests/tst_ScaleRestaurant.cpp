@@ -376,9 +376,27 @@ void tst_ScaleRestaurant::programWorksOnIt()
     m.finish();
     biz.BillItemOps().AddItem(billID, item, ok);
     QVERIFY2(ok, qPrintable(biz.BillItemOps().LastError()));
-    QSqlQuery sum = query(db, "SELECT SumOfConsume FROM bi_TempBill WHERE BillID = ?", {billID});
+    QSqlQuery sum = query(db, "SELECT SumOfConsume, SumToPay FROM bi_TempBill WHERE BillID = ?", {billID});
     QVERIFY(sum.next());
     QCOMPARE(money(sum, 0), price * 2);
+    const Currency due = money(sum, 1);
+    sum.finish();
+
+    // The cashier settles it by cash: its payment is numbered after the
+    // generated ones, which the settled bills keep.
+    biz.BillOps().PreCheckOut(billID, CBillOps::PreCheck::Check, ok);
+    QVERIFY2(ok, qPrintable(biz.BillOps().LastError()));
+    cPayments payments;
+    auto cash = std::make_shared<cPayment>();
+    cash->setSubjectID(QStringLiteral("10101"));
+    cash->setAmount(due);
+    payments.Add(cash);
+    const qint64 generated = number(db, "SELECT MAX(PaymentID) FROM bi_BillPayment");
+    QVERIFY(generated >= restaurant(engine).report.payments);
+    biz.BillOps().CheckOut(billID, payments, Currency(), false, ok);
+    QVERIFY2(ok, qPrintable(biz.BillOps().LastError()));
+    QCOMPARE(number(db, "SELECT COUNT(*) FROM bi_BillPayment WHERE BillID = ?", {billID}), 1);
+    QVERIFY(number(db, "SELECT PaymentID FROM bi_BillPayment WHERE BillID = ?", {billID}) > generated);
 }
 
 void tst_ScaleRestaurant::refusesADatabaseWithData()
