@@ -4,7 +4,7 @@
 // another terminal.
 //
 //   TerminalWorker --folder DIR --database NAME --station ID --address IP
-//                  --role order|check --seed N --seconds S --tables A01,A02
+//                  --role order|check --seed N --seconds S --tables 101,102
 //                  --user CODE --password PW --journal FILE [--stop FILE]
 //
 // The role "order" opens tables, orders and sends; "check" returns dishes,

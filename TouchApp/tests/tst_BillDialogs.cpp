@@ -89,12 +89,12 @@ private Q_SLOTS:
             const char* opened;
         };
         const Row rows[] = {
-            {"tapped table, guests typed", "1001", "", "A01", "3O", "", "", "", -1, "A01*0*3"},
+            {"tapped table, guests typed", "1001", "", "101", "3O", "", "", "", -1, "101*0*3"},
             {"typed table, Enter through the fields", "1001", "", "", "12E2E5E", "", "", "", -1, "12*2*5"},
-            {"sub-table 26 passes", "1001", "", "A01", "S126E4O", "", "", "", -1, "A01*26*4"},
-            {"sub-table 27 refused before the right", "4001", "", "A01", "S127O", "不允许开台：搭台号不能大于26！",
-             "", "A01|27|", 1, ""},
-            {"no right 8", "4001", "", "A01", "2O", "不允许开台：您的权限不足！", "", "A01||2", 2, ""},
+            {"sub-table 26 passes", "1001", "", "101", "S126E4O", "", "", "", -1, "101*26*4"},
+            {"sub-table 27 refused before the right", "4001", "", "101", "S127O", "不允许开台：搭台号不能大于26！",
+             "", "101|27|", 1, ""},
+            {"no right 8", "4001", "", "101", "2O", "不允许开台：您的权限不足！", "", "101||2", 2, ""},
             {"no such table", "1001", "", "", "99E E2O", "", "查无此台，请输入正确的台号！", "99||2", 0, ""},
             {"place in use", "1001", "12*0", "", "12EE2O", "", "此台在使用中，请输入其他台号或者搭台号！", "12||2", 0,
              ""},
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QFETCH(QString, rate);
         QFETCH(QString, info);
         openDb(engine);
-        const QString billID = m_db.openBill("A01");
+        const QString billID = m_db.openBill("101");
         QVERIFY(!billID.isEmpty());
         QVERIFY(m_db.exec("UPDATE bi_TempBill SET ServiceRate = ? WHERE BillID = ?", {stored, billID}));
         BillView::ShowBill(billID, QString());
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         QFETCH(QString, authUser);
         openDb(engine);
-        const QString billID = m_db.openBill("A02");
+        const QString billID = m_db.openBill("102");
         BillView::ShowBill(billID, QString());
         setMode(304, mode);
         m_db.login(user);
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, info);
         openDb(engine);
-        const QString billID = m_db.openBill("B01", 0, 4);
+        const QString billID = m_db.openBill("201", 0, 4);
         BillView::ShowBill(billID, QString());
         m_shown.clear();
         frmPersonAmount dlg;
@@ -416,11 +416,11 @@ private Q_SLOTS:
     {
         UseScreenshotLanguage();
         openDb("sqlite");
-        const QString billID = m_db.openBill("A03");
+        const QString billID = m_db.openBill("103");
         QVERIFY(m_db.exec("UPDATE bi_TempBill SET ServiceRate = 0.15 WHERE BillID = ?", {billID}));
         BillView::ShowBill(billID, QString());
         frmOpenTable open;
-        open.Fill("A05");
+        open.Fill("105");
         frmServiceRate rate;
         frmPersonAmount people;
         KEYPAD_SCREENSHOTS(&open, &rate, &people);

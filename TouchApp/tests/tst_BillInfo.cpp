@@ -96,10 +96,10 @@ class tst_BillInfo : public QObject
         QVERIFY2(info.contains(view()->CurBill().TableCaption()), qPrintable(info));
     }
 
-    // A bill on A01 with one line of 2 x 菜<menu>, sent to the kitchen unless told.
+    // A bill on 101 with one line of 2 x 菜<menu>, sent to the kitchen unless told.
     QString setUpBill(const QStringList& setup, QString* itemID, QString* billID)
     {
-        const QString bill = m_db.openBill(setup.contains("on12") ? QStringLiteral("12") : QStringLiteral("A01"));
+        const QString bill = m_db.openBill(setup.contains("on12") ? QStringLiteral("12") : QStringLiteral("101"));
         const QString menu = setup.contains("beer") ? QStringLiteral("3001") : QStringLiteral("1001");
         const QString item = m_db.addLine(bill, menu, Currency(2));
         if (!setup.contains("new"))
@@ -285,10 +285,10 @@ private Q_SLOTS:
             {"discount: the bill is gone", "DoDiscount", "1001", {"gone"}, {"alert"},
              {"不允许打折 : 帐单不存在或者已经结帐!"}, rateOf, "0", {}},
             {"member", "MemberCheck", "1001", {}, {}, {}, rateOf, "0", {"MemberCheck"}},
-            {"merge: the dialog", "MergeTable", "1001", {}, {"frmMergeTable:X"}, {}, tableOf, "A01", {}},
+            {"merge: the dialog", "MergeTable", "1001", {}, {"frmMergeTable:X"}, {}, tableOf, "101", {}},
             {"change table", "ChangeTable", "1001", {}, {"frmChangeTable:12EO"}, {}, tableOf, "12", {}},
             {"change table: locked", "ChangeTable", "1001", {"lockedOther"}, {"alert"}, {"不允许转台 : " + lockText},
-             tableOf, "A01", {}},
+             tableOf, "101", {}},
             {"lock", "LockTable", "3001", {}, {"ok"}, {}, lockOf, "3001", {}},
             {"lock: no right 1022", "LockTable", "2001", {}, {"alert"}, {"不允许锁台：您的权限不足！"}, lockOf, "<null>", {}},
             {"unlock: one's own", "LockTable", "5001", {"lockedMe"}, {"ok"}, {}, lockOf, "<null>", {}},
@@ -424,7 +424,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         m_db.use(engine);
-        const QString bill = m_db.openBill("A03");
+        const QString bill = m_db.openBill("103");
         QStringList items;
         for (int i = 0; i < 60; ++i)
             items << m_db.addLine(bill, "1002", Currency(1));
@@ -480,7 +480,7 @@ private Q_SLOTS:
     void panels()
     {
         m_db.use(TestDb::engines().first());
-        const QString bill = m_db.openBill("A02", 3);
+        const QString bill = m_db.openBill("102", 3);
         const QString a = m_db.addLine(bill, "1001", Currency(3));
         bool ok = false;
         gBusiness->BillItemOps().CancelItem(a, Currency(1), 1, QString(), QString(), ok);
@@ -545,19 +545,19 @@ private Q_SLOTS:
     void reachedFromTheFloor()
     {
         m_db.use(TestDb::engines().first());
-        const QString bill = m_db.openBill("A04");
+        const QString bill = m_db.openBill("104");
         frmTableStates* floor = frmTableStates::Instance();
         floor->ShowMe();
         floor->QueryTables(QString(), tfAll, 0);
         int cell = 0;
         for (int i = 1; i <= floor->ctlTables->Count() && !cell; ++i)
-            if (floor->ctlTables->cell(i).Visible && floor->ctlTables->cell(i).Tag == "A04") cell = i;
+            if (floor->ctlTables->cell(i).Visible && floor->ctlTables->cell(i).Tag == "104") cell = i;
         QVERIFY(cell > 0);
         floor->ctlTables->press(cell);
         QVERIFY(view()->isVisible());
         QCOMPARE(BillView::BillID(), bill);
         QCOMPARE(OnLine().CurrentBill().BillID, bill);
-        QCOMPARE(OnLine().CurrentBill().TableID, QString("A04"));
+        QCOMPARE(OnLine().CurrentBill().TableID, QString("104"));
         view()->HideMe();
         floor->HideMe();
         QCOMPARE(OnLine().CurrentBill().BillID, QString());
@@ -760,7 +760,7 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
         m_db.use(TestDb::engines().first());
-        const QString bill = m_db.openBill("B01", 0, 6);
+        const QString bill = m_db.openBill("201", 0, 6);
         QStringList items;
         for (const char* menu : {"1001", "1002", "1003", "1004", "1005", "1006", "1101", "1102", "1201", "1901"})
             for (int i = 0; i < 2; ++i)
@@ -800,7 +800,7 @@ private Q_SLOTS:
         QVERIFY(peer.open(QIODevice::ReadWrite));
         OpenDisplay();
         QVERIFY(gCustomerDisplay->isOpen());
-        const QString bill = m_db.openBill("A05", 2);
+        const QString bill = m_db.openBill("105", 2);
         const QString item = m_db.addLine(bill, "1001", Currency(3));
         m_db.exec("UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillItemID = ?", {item});
         QByteArray got;
@@ -813,16 +813,16 @@ private Q_SLOTS:
                 5000);
         };
         view()->ShowBill(bill, item);
-        QVERIFY2(readUntil("A05*2=30.00;"), got.constData());
+        QVERIFY2(readUntil("105*2=30.00;"), got.constData());
         got.clear();
         // A return of one: the total after the command.
         ModalAnswerer::enqueue([](QWidget* w) { play(static_cast<cKeypadDialog*>(w), "1O"); }, "frmCancelMenu");
         view()->GetButton("CancelMenu").grid->press(view()->GetButton("CancelMenu").index);
-        QVERIFY2(readUntil("A05*2=20.00;"), got.constData());
+        QVERIFY2(readUntil("105*2=20.00;"), got.constData());
         got.clear();
         // Paging refreshes it too.
         view()->GetButton("PageDown").grid->press(view()->GetButton("PageDown").index);
-        QVERIFY2(readUntil("A05*2=20.00;"), got.constData());
+        QVERIFY2(readUntil("105*2=20.00;"), got.constData());
         CloseDisplay();
         gBusiness->Setting().SetSetting(210, "");
         gBusiness->Setting().SetSetting(211, "");

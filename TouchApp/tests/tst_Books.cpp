@@ -250,7 +250,7 @@ private Q_SLOTS:
         QTest::newRow("bare") << ""
                               << "" << 0 << ""
                               << "王府|晚市(18:30)";
-        QTest::newRow("everything") << "B01"
+        QTest::newRow("everything") << "201"
                                     << "王先生" << 8 << "13800000000"
                                     << "【牡丹厅】|王府(王先生,8人)|13800000000|晚市(18:30)";
         QTest::newRow("contact only") << ""
@@ -302,9 +302,9 @@ private Q_SLOTS:
         setUp("sqlite", "books_shot");
         m_clock.set(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
         const QDate d(2024, 5, 6);
-        book(QDateTime(d, QTime(11, 30)), "张府", 0, "午市", "A01", "张先生", 4, "13911112222");
-        book(QDateTime(d, QTime(12, 0)), "李府", 1, "午市", "B01", "", 10);
-        book(QDateTime(d, QTime(18, 0)), "公司聚餐", 2, "晚市", "B02", "赵经理", 12);
+        book(QDateTime(d, QTime(11, 30)), "张府", 0, "午市", "101", "张先生", 4, "13911112222");
+        book(QDateTime(d, QTime(12, 0)), "李府", 1, "午市", "201", "", 10);
+        book(QDateTime(d, QTime(18, 0)), "公司聚餐", 2, "晚市", "202", "赵经理", 12);
         book(QDateTime(d, QTime(19, 0)), "王府", 0, "晚市");
         m_form->ShowMe();
         m_form->grab().save(dir + "/frmBooks.png");

@@ -42,10 +42,10 @@ class tst_CheckOut : public QObject
     TouchDb m_db;
     QStringList m_shown;
 
-    // A bill on A01 whose lines come to the due (one line of that price).
+    // A bill on 101 whose lines come to the due (one line of that price).
     QString billFor(const QString& price, const QString& menuID = QStringLiteral("1001"))
     {
-        const QString billID = m_db.openBill(QStringLiteral("A01"));
+        const QString billID = m_db.openBill(QStringLiteral("101"));
         if (billID.isEmpty()) return {};
         cBillItem i;
         i.setMenuID(menuID);
@@ -302,7 +302,7 @@ private Q_SLOTS:
             QCOMPARE(money("SELECT Balance FROM dd_Account WHERE AccountID = '001'"),
                      accountBefore + Currency(100));
         // The table is free again.
-        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = 'A01'").toInt(), 0);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = '101'").toInt(), 0);
     }
 
     // Member cards and accounts are known by their subject type, whatever
@@ -364,12 +364,12 @@ private Q_SLOTS:
         const QString billID = billFor("100");
         frmCheckOut form;
         QVERIFY(form.Prepare(billID));
-        QCOMPARE(received("TA01D100.00\r"), QByteArray("TA01D100.00\r"));
+        QCOMPARE(received("T101D100.00\r"), QByteArray("T101D100.00\r"));
         form.show();
         addLines(&form, "10101:40");
         QCOMPARE(received("P40.00C-60.00\r"), QByteArray("P40.00C-60.00\r"));
         form.ctlPayments[1]->click();
-        QCOMPARE(received("TA01D100.00\r"), QByteArray("TA01D100.00\r"));
+        QCOMPARE(received("T101D100.00\r"), QByteArray("T101D100.00\r"));
         form.cmdCancel->click();
         CloseDisplay();
         set(210, "");

@@ -37,10 +37,10 @@ class tst_CheckOutDialogs : public QObject
     {
         QVERIFY(gBusiness->Setting().SetSetting(setting, QString::number(mode)));
     }
-    // A bill on A01 with one line, in the bill view.
+    // A bill on 101 with one line, in the bill view.
     QString billInView()
     {
-        const QString billID = m_db.openBill("A01");
+        const QString billID = m_db.openBill("101");
         if (billID.isEmpty() || m_db.addLine(billID, "1001", Currency(2)).isEmpty()) return {};
         BillView::ShowBill(billID, QString());
         m_shown.clear();

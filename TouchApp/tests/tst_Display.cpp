@@ -103,10 +103,10 @@ private Q_SLOTS:
         QVERIFY2(gCustomerDisplay->isOpen(), qPrintable(gCustomerDisplay->lastError()));
         DisplayWelcome();
         QCOMPARE(readExactly(peer, 1), QByteArray("W"));
-        CustomerDisplay().SetValue("table", "A01");
+        CustomerDisplay().SetValue("table", "101");
         CustomerDisplay().SetValue("total", "88.00");
         QVERIFY(CustomerDisplay().Command("ShowBill"));
-        QCOMPARE(readExactly(peer, 9), QByteArray("A01=88.00"));
+        QCOMPARE(readExactly(peer, 9), QByteArray("101=88.00"));
         CloseDisplay(); // "Clear" goes out before the port closes
         QCOMPARE(readExactly(peer, 1), QByteArray("C"));
         QVERIFY(!gCustomerDisplay);

@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QSqlDatabase db = DemoDb::open(engine, "lock_users");
-        const QString bill = openBill(db, "A01");
+        const QString bill = openBill(db, "101");
         QVERIFY(!bill.isEmpty());
         auto a = terminal(db, "2001", "张三");
         auto b = terminal(TestDb::reopen(db, "b"), "3001", "李四");
@@ -99,8 +99,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QSqlDatabase db = DemoDb::open(engine, "lock_purge");
-        const QString open = openBill(db, "A02");
-        const QString closed = openBill(db, "A03");
+        const QString open = openBill(db, "102");
+        const QString closed = openBill(db, "103");
         QVERIFY(!open.isEmpty() && !closed.isEmpty());
         auto run1 = terminal(db, "2001", "张三");
         QCOMPARE(run1->Lock(open), LockResult::Locked);
@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QSqlDatabase db = DemoDb::open(engine, "lock_unknown");
-        const QString bill = openBill(db, "A04");
+        const QString bill = openBill(db, "104");
         auto a = terminal(db, "2001", "张三");
         QCOMPARE(a->GetBillLock(bill), LockState::Unlocked);
         // The connection gone: every operation fails, the read says so.
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QSqlDatabase db = DemoDb::open(engine, "lock_create");
-        const QString bill = openBill(db, "A05");
+        const QString bill = openBill(db, "105");
         QSqlQuery q(db);
         QVERIFY2(q.exec("DROP TABLE tb_LockTable"), qPrintable(q.lastError().text()));
         auto a = terminal(db, "2001", "张三");

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QSqlDatabase db = DemoDb::open(engine, "online_window");
         auto a = terminal(db, "192.0.2.1", "张三", "一号收银台");
         auto b = terminal(TestDb::reopen(db, "b"), "192.0.2.2", "李四", "二号收银台");
-        a->bill = {"B0001", "A01", "大厅1号"};
+        a->bill = {"B0001", "101", "大厅1号"};
         m_clock.set(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0)));
         QVERIFY(a->online->UpdateOnLine());
         m_clock.advanceMs(ageMs);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QSqlDatabase db = DemoDb::open(engine, "online_none");
         auto a = terminal(db, "192.0.2.1", "张三", "一号");
         auto b = terminal(TestDb::reopen(db, "b"), "192.0.2.2", "李四", "二号");
-        a->bill = {"B0001", "A01", "大厅1号"};
+        a->bill = {"B0001", "101", "大厅1号"};
         QVERIFY(a->online->UpdateOnLine());
 
         // Before B's first write of the run B asks nothing.
@@ -200,7 +200,7 @@ private Q_SLOTS:
         auto stale = terminal(db, "192.0.2.1", "张三", "一号");
         auto fresh = terminal(TestDb::reopen(db, "c"), "192.0.2.3", "王五", "三号");
         auto me = terminal(TestDb::reopen(db, "b"), "192.0.2.2", "李四", "二号");
-        stale->bill = fresh->bill = {"B0007", "B01", "牡丹厅"};
+        stale->bill = fresh->bill = {"B0007", "201", "牡丹厅"};
         m_clock.set(QDateTime(QDate(2024, 5, 6), QTime(20, 0, 0)));
         QVERIFY(stale->online->UpdateOnLine());
         m_clock.advanceMs(70000);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QSqlDatabase db = DemoDb::open("sqlite", "online_loop");
         auto a = terminal(db, address, "张三", "一号");
         auto other = terminal(TestDb::reopen(db, "o"), "192.0.2.5", "李四", "二号");
-        other->bill = {"B0001", "A01", "大厅1号"};
+        other->bill = {"B0001", "101", "大厅1号"};
         QVERIFY(other->online->UpdateOnLine());
         QVERIFY(!a->online->UpdateOnLine());
         QCOMPARE(a->online->LocalAddress(), QString("127.0.0.1"));
@@ -319,7 +319,7 @@ private Q_SLOTS:
         auto a = terminal(db, "192.0.2.1", "张三", "一号");
         auto b = terminal(TestDb::reopen(db, "b"), "192.0.2.2", "李四", "二号");
         b->online->Confirm = cOnLine().Confirm; // the program's own box
-        a->bill = {"B0001", "A01", "大厅1号"};
+        a->bill = {"B0001", "101", "大厅1号"};
         QVERIFY(a->online->UpdateOnLine());
         QVERIFY(b->online->UpdateOnLine());
         QString seen;

@@ -40,14 +40,14 @@ class tst_OrderMenu : public QObject
     int m_billShown = 0;
     QStringList m_alerts, m_questions;
 
-    // A fresh bill on table A01 in view, the screen opened on it.
+    // A fresh bill on table 101 in view, the screen opened on it.
     void open(const QString& engine)
     {
         m_db.use(engine);
         gHideMenuUnits = true;
         gShowCookwayTypes = false;
         gExitAfterOrderMenu = false;
-        m_bill = m_db.openBill(QStringLiteral("A01"));
+        m_bill = m_db.openBill(QStringLiteral("101"));
         QVERIFY(!m_bill.isEmpty());
         m_billShown = 0;
         BillView::SetHandler({[](const QString&, const QString&) {}, [this] { ++m_billShown; }});
@@ -795,7 +795,7 @@ private Q_SLOTS:
     {
         UseScreenshotLanguage();
         m_db.use(QStringLiteral("sqlite"));
-        m_bill = m_db.openBill(QStringLiteral("A02"));
+        m_bill = m_db.openBill(QStringLiteral("102"));
         BillView::ShowBill(m_bill, QString());
         frmOrderMenu form;
         form.ShowMe();

@@ -125,11 +125,11 @@ private Q_SLOTS:
         TAP(start());
         QCOMPARE(ShiftDriver::front(), ShiftDriver::desktop());
 
-        // A01: a waiter by code; Kung Pao chicken with egg (two portions) and
+        // 101: a waiter by code; Kung Pao chicken with egg (two portions) and
         // less chilli, shredded pork, shrimp dumplings. After sending, the
         // terminal logs out (the demo's switch 802).
         TAP(loginByCode("2001", "2222"));
-        TAP(openTable("A01", 4));
+        TAP(openTable("101", 4));
         TAP(openOrdering());
         TAP(orderDish("1001", QString(), 1));
         TAP(cookway("101-04", "2"));
@@ -139,10 +139,10 @@ private Q_SLOTS:
         TAP(send());
         QCOMPARE(ShiftDriver::front(), ShiftDriver::desktop());
 
-        // A02: a waiter by card; the set menu for two (its sold-out soup is
+        // 102: a waiter by card; the set menu for two (its sold-out soup is
         // confirmed) and two beers.
         TAP(loginByCard("9000002"));
-        TAP(openTable("A02", 2));
+        TAP(openTable("102", 2));
         TAP(openOrdering());
         QStringList asked;
         till.answerAlways(QStringLiteral("frmMsgForm"), [&asked](QWidget* w) {
@@ -167,8 +167,8 @@ private Q_SLOTS:
 
         // The manager by card works the bills.
         TAP(loginByCard("9000001"));
-        TAP(enterTable("A01"));
-        const QString a01 = till.billOf("A01");
+        TAP(enterTable("101"));
+        const QString a01 = till.billOf("101");
         QCOMPARE(frmBillInfo::Instance()->ItemCount(), 3);
         TAP(serveLine(till.dishKey("1001")));
         TAP(cancelLine(till.dishKey("2001"), "1", 2));
@@ -179,13 +179,13 @@ private Q_SLOTS:
         QCOMPARE(frmBillInfo::Instance()->BillID(), till.billOf("12"));
         TAP(backToFloor());
 
-        // A02 moves to table 13, with a ten per cent discount, and pays
+        // 102 moves to table 13, with a ten per cent discount, and pays
         // cash with change.
-        TAP(enterTable("A02"));
-        const QString a02 = till.billOf("A02");
+        TAP(enterTable("102"));
+        const QString a02 = till.billOf("102");
         TAP(changeTable("13"));
         QCOMPARE(till.billOf("13"), a02);
-        QCOMPARE(till.billOf("A02"), QString());
+        QCOMPARE(till.billOf("102"), QString());
         TAP(discount(1));
         TAP(preCheckOut());
         const Currency due13 = shown("SumToPay");
@@ -197,8 +197,8 @@ private Q_SLOTS:
         QCOMPARE(money(till.scalar("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {a02})), change);
         QCOMPARE(till.scalar("SELECT DiscountID FROM bi_Bill WHERE BillID = ?", {a02}).toString(), QStringLiteral("01"));
 
-        // A01: the member's card, then card and cash.
-        TAP(enterTable("A01"));
+        // 101: the member's card, then card and cash.
+        TAP(enterTable("101"));
         TAP(memberCard("8000001"));
         QCOMPARE(till.scalar("SELECT MemberID FROM bi_TempBill WHERE BillID = ?", {a01}).toString(),
                  QStringLiteral("M0001"));
@@ -224,7 +224,7 @@ private Q_SLOTS:
         // Back on the floor every table is free; a minute later without a
         // touch the terminal is on its desktop again.
         QCOMPARE(ShiftDriver::front(), ShiftDriver::floor());
-        for (const char* t : {"A01", "A02", "12", "13"}) {
+        for (const char* t : {"101", "102", "12", "13"}) {
             const int cell = Finger::visibleCell(ShiftDriver::floor()->ctlTables, QLatin1String(t));
             QVERIFY(cell > 0);
             QCOMPARE(ShiftDriver::floor()->ctlTables->cell(cell).BackColor, ShiftDriver::floor()->FreeColor);
@@ -248,8 +248,8 @@ private Q_SLOTS:
             return QString();
         };
         const QString kitchen = printed(till, "kitchen.prn");
-        QCOMPARE(has(kitchen, {"分单 中厨", "台号: A01 大厅1号", "宫保鸡丁 1份", "(加蛋/2份,少辣)", "鱼香肉丝 1份",
-                               "台号: A02 大厅2号", "双人套餐/宫保鸡丁 1份", "双人套餐/拍黄瓜 1份",
+        QCOMPARE(has(kitchen, {"分单 中厨", "台号: 101 大厅1号", "宫保鸡丁 1份", "(加蛋/2份,少辣)", "鱼香肉丝 1份",
+                               "台号: 102 大厅2号", "双人套餐/宫保鸡丁 1份", "双人套餐/拍黄瓜 1份",
                                "双人套餐/酸辣汤 1例", "台号: 12 台12", "麻婆豆腐 1份"}),
                  QString());
         const QString dimsum = printed(till, "dimsum.prn");

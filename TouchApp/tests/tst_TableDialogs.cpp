@@ -112,18 +112,18 @@ private Q_SLOTS:
             bool shown;
         };
         const Row rows[] = {
-            {"tapped table, empty sub-table is 0", "A01*0", "", "A01", "E", "", "", -1, true},
+            {"tapped table, empty sub-table is 0", "101*0", "", "101", "E", "", "", -1, true},
             {"typed table and sub-table", "12*3", "", "", "12E3E", "", "", -1, true},
             {"no such table", "12*0", "", "", "99EE", "查无此台，请输入正确的台号！", "99|", 0, false},
-            {"no bill on that sub-table", "A01*0", "", "A01", "2O", "此台未开台，请输入正确的台号的搭台号！", "A01|2", 1,
+            {"no bill on that sub-table", "101*0", "", "101", "2O", "此台未开台，请输入正确的台号的搭台号！", "101|2", 1,
              false},
-            {"sub-table 99 can be typed", "A01*0", "", "A01", "99E", "此台未开台，请输入正确的台号的搭台号！", "A01|99",
+            {"sub-table 99 can be typed", "101*0", "", "101", "99E", "此台未开台，请输入正确的台号的搭台号！", "101|99",
              1, false},
             {"point ignored, two digits at most", "12*0", "", "", "12E.P345E", "此台未开台，请输入正确的台号的搭台号！",
              "12|34", 1, false},
-            {"another terminal on it, stay out", "A01*0", "stay", "A01", "E", "", "A01|", 1, false},
-            {"another terminal on it, go on", "A01*0", "go", "A01", "E", "", "", -1, true},
-            {"cancel", "A01*0", "", "A01", "X", "", "", -1, false},
+            {"another terminal on it, stay out", "101*0", "stay", "101", "E", "", "101|", 1, false},
+            {"another terminal on it, go on", "101*0", "go", "101", "E", "", "", -1, true},
+            {"cancel", "101*0", "", "101", "X", "", "", -1, false},
         };
         for (const QString& e : TestDb::engines())
             for (const Row& r : rows)
@@ -195,16 +195,16 @@ private Q_SLOTS:
             bool done;
         };
         const Row rows[] = {
-            {"into another table, empty sub-table is 0", "A01*0", "12*0", "", "12EE", "", true},
+            {"into another table, empty sub-table is 0", "101*0", "12*0", "", "12EE", "", true},
             {"another sub-table of the own table", "12*0", "12*1", "", "12E1E", "", true},
             {"the own place", "12*0", "13*0", "", "12EE", "TheSameTable", false},
-            {"no such table", "A01*0", "12*0", "", "99EE", "NoTable", false},
-            {"no bill on the target", "A01*0", "", "", "13EE", "NoBill", false},
-            {"target in pre-checkout", "A01*0", "12*0", "checked", "12EE", "BillChecked", false},
-            {"target locked by another terminal's user", "A01*0", "12*0", "other lock", "12EE", "BillLocked", false},
-            {"target locked by the operator himself", "A01*0", "12*0", "own lock", "12EE", "", true},
-            {"target lock cannot be read", "A01*0", "12*0", "unreadable lock", "12EE", "Fault", false},
-            {"another terminal on the target, stay out", "A01*0", "12*0", "other on it", "12EE", "-", false},
+            {"no such table", "101*0", "12*0", "", "99EE", "NoTable", false},
+            {"no bill on the target", "101*0", "", "", "13EE", "NoBill", false},
+            {"target in pre-checkout", "101*0", "12*0", "checked", "12EE", "BillChecked", false},
+            {"target locked by another terminal's user", "101*0", "12*0", "other lock", "12EE", "BillLocked", false},
+            {"target locked by the operator himself", "101*0", "12*0", "own lock", "12EE", "", true},
+            {"target lock cannot be read", "101*0", "12*0", "unreadable lock", "12EE", "Fault", false},
+            {"another terminal on the target, stay out", "101*0", "12*0", "other on it", "12EE", "-", false},
         };
         for (const QString& e : TestDb::engines())
             for (const char* form : {"frmMergeTable", "frmTransferMenu"})
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QFETCH(bool, done);
         useEngine(engine);
         const bool merge = form == "frmMergeTable";
-        const QString sourceID = m_db.openBill("A01");
+        const QString sourceID = m_db.openBill("101");
         const QString lineID = m_db.addLine(sourceID, "1002", Currency(1));
         const QString targetID = m_db.openBill("12");
         setMode(merge ? 307 : 306, mode);
@@ -375,7 +375,7 @@ private Q_SLOTS:
     {
         for (const QString& engine : TestDb::engines()) {
             useEngine(engine);
-            const QString sourceID = m_db.openBill("A01");
+            const QString sourceID = m_db.openBill("101");
             const QString lineID = m_db.addLine(sourceID, "1003", Currency(1));
             m_db.openBill("12");
             QVERIFY(m_db.exec("UPDATE bi_TempBillItem SET CancelAmount = MenuAmount WHERE BillItemID = ?", {lineID}));
@@ -398,9 +398,9 @@ private Q_SLOTS:
     {
         UseScreenshotLanguage();
         useEngine("sqlite");
-        BillView::ShowBill(m_db.openBill("A03"), QString());
+        BillView::ShowBill(m_db.openBill("103"), QString());
         frmEnterTable enter;
-        enter.Fill("A03");
+        enter.Fill("103");
         frmMergeTable merge;
         frmTransferMenu transfer;
         KEYPAD_SCREENSHOTS(&enter, &merge, &transfer);

@@ -84,9 +84,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cash"); // what the guest hands over
         for (const QString& e : TestDb::engines()) {
             QTest::addRow("%s pre-checkout, then cash", qPrintable(e))
-                << e << true << "A02" << QStringList{"1001", "1002"} << "100";
+                << e << true << "102" << QStringList{"1001", "1002"} << "100";
             QTest::addRow("%s straight to cash", qPrintable(e))
-                << e << false << "A05" << QStringList{"2001", "3001"} << "50.5";
+                << e << false << "105" << QStringList{"2001", "3001"} << "50.5";
         }
     }
     void wholeRound()

@@ -28,8 +28,8 @@
 
 #include <memory>
 
-// The table floor on the demo restaurant: 12 tables, areas 大厅 (A01-A08)
-// and 包房 (B01-B04). What a press leads to is what came up on the screen.
+// The table floor on the demo restaurant: 12 tables, areas 大厅 (101-108)
+// and 包房 (201-204). What a press leads to is what came up on the screen.
 class tst_TableStates : public QObject
 {
     Q_OBJECT
@@ -61,7 +61,7 @@ class tst_TableStates : public QObject
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
     std::unique_ptr<frmTableStates> m_form;
-    QStringList m_calls; // what came up: "open:A01", "enter:", "bill:<id>", "soldout"
+    QStringList m_calls; // what came up: "open:101", "enter:", "bill:<id>", "soldout"
     FixedClock m_clock{QDateTime(QDate(2024, 5, 6), QTime(12, 0, 0))};
 
     void setUp(const QString& engine, const QString& tag, QSize screen = QSize(1024, 768))
@@ -294,7 +294,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         setUp(engine, "floor_filters");
-        const QString a01 = openBill("A01"), a01b = openBill("A01", 1), b01 = openBill("B01");
+        const QString a01 = openBill("101"), a01b = openBill("101", 1), b01 = openBill("201");
         QVERIFY(!a01.isEmpty() && !a01b.isEmpty() && !b01.isEmpty());
         bool ok = false;
         gBusiness->BillOps().PreCheckOut(b01, CBillOps::PreCheck::Check, ok);
@@ -308,10 +308,10 @@ private Q_SLOTS:
         QVERIFY(!m_form->ctlAreas->cell(4).Visible);
         QCOMPARE(m_form->ctlAreas->cell(1).BackColor, m_form->AreaSelectedColor);
         QCOMPARE(m_form->lblInfo->text(), QString("【所有】共12台，第1/1页 "));
-        QCOMPARE(shown().first(), QString("A01[2]|大厅1号"));
-        QCOMPARE(m_form->ctlTables->cell(cellOf("A01")).BackColor, m_form->InUsingColor);
-        QCOMPARE(m_form->ctlTables->cell(cellOf("A02")).BackColor, m_form->FreeColor);
-        QCOMPARE(m_form->ctlTables->cell(cellOf("B01")).BackColor, m_form->CheckOutingColor);
+        QCOMPARE(shown().first(), QString("101[2]|大厅1号"));
+        QCOMPARE(m_form->ctlTables->cell(cellOf("101")).BackColor, m_form->InUsingColor);
+        QCOMPARE(m_form->ctlTables->cell(cellOf("102")).BackColor, m_form->FreeColor);
+        QCOMPARE(m_form->ctlTables->cell(cellOf("201")).BackColor, m_form->CheckOutingColor);
         QCOMPARE(m_form->txtUser->text(), QString("1001/经理"));
         QCOMPARE(m_form->txtPeriod->text(), QString("午市"));
 
@@ -319,7 +319,7 @@ private Q_SLOTS:
         tap(m_form->ctlAreas, 3);
         QCOMPARE(m_form->mCurTableAreaID, QString("B"));
         QCOMPARE(m_form->ctlAreas->cell(1).BackColor, m_form->AreaNormalColor);
-        QCOMPARE(shown(), QStringList({"B01|牡丹厅", "B02|芙蓉厅", "B03|海棠厅", "B04|兰花厅"}));
+        QCOMPARE(shown(), QStringList({"201|牡丹厅", "202|芙蓉厅", "203|海棠厅", "204|兰花厅"}));
         tap(m_form->ctlButtons, 4);
         QCOMPARE(shown().size(), 3);
         QCOMPARE(m_form->lblInfo->text(), QString("【空台】共3台，第1/1页 "));
@@ -327,12 +327,12 @@ private Q_SLOTS:
         // All areas, bills in use: one button a bill, with totals.
         tap(m_form->ctlAreas, 1);
         tap(m_form->ctlButtons, 5);
-        QCOMPARE(shown(), QStringList({"A01|大厅1号", "A01A|大厅1号", "B01|牡丹厅"}));
+        QCOMPARE(shown(), QStringList({"101|大厅1号", "101A|大厅1号", "201|牡丹厅"}));
         QCOMPARE(m_form->ctlTables->cell(1).Tag, a01);
         QCOMPARE(m_form->lblInfo->text(), QString("【在用】共3台，第1/1页 【合计】￥0.00"));
         QCOMPARE(m_form->ctlTables->cell(3).BackColor, m_form->CheckOutingColor);
         tap(m_form->ctlButtons, 6);
-        QCOMPARE(shown(), QStringList({"B01|牡丹厅"}));
+        QCOMPARE(shown(), QStringList({"201|牡丹厅"}));
 
         // The next login shows all areas again, "all" marked and no other.
         tap(m_form->ctlAreas, 2);
@@ -351,16 +351,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("expected"); // {bill}: the bill of A03
+        QTest::addColumn<QString>("expected"); // {bill}: the bill of 103
         for (const QString& e : TestDb::engines()) {
             auto row = [&](const char* name, int filter, const char* table, const char* expected) {
                 QTest::newRow(qPrintable(e + ": " + name)) << e << filter << table << expected;
             };
-            row("free table", 0, "A02", "open:A02");
-            row("one bill", 0, "A03", "bill:{bill}");
-            row("two bills", 0, "A01", "enter:A01");
-            row("free filter", 1, "A02", "open:A02");
-            row("bill filter", 2, "A03", "bill:{bill}");
+            row("free table", 0, "102", "open:102");
+            row("one bill", 0, "103", "bill:{bill}");
+            row("two bills", 0, "101", "enter:101");
+            row("free filter", 1, "102", "open:102");
+            row("bill filter", 2, "103", "bill:{bill}");
         }
     }
     void tablePress()
@@ -370,9 +370,9 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QString, expected);
         setUp(engine, "floor_press");
-        openBill("A01");
-        openBill("A01", 1);
-        const QString bill = openBill("A03");
+        openBill("101");
+        openBill("101", 1);
+        const QString bill = openBill("103");
         m_form->ShowMe();
         tap(m_form->ctlButtons, 3 + filter);
         const int i = filter >= 2 ? cellOf(bill) : cellOf(table);
@@ -386,28 +386,28 @@ private Q_SLOTS:
     {
         setUp("sqlite", "floor_gone");
         m_form->ShowMe();
-        const int i = cellOf("A08");
+        const int i = cellOf("108");
         QSqlQuery q(m_db);
-        QVERIFY(q.exec("DELETE FROM tb_Table WHERE TableID = 'A08'"));
+        QVERIFY(q.exec("DELETE FROM tb_Table WHERE TableID = '108'"));
         tap(m_form->ctlTables, i);
         QVERIFY(m_calls.isEmpty());
     }
 
-    // Terminal A works on the bill of A03; B presses A03 on its floor: the
+    // Terminal A works on the bill of 103; B presses 103 on its floor: the
     // warning within 60 s (declined: B stays out), none after.
     void busyBillBetweenTerminals_data() { TestDb::addEngineRows(); }
     void busyBillBetweenTerminals()
     {
         QFETCH(QString, engine);
         setUp(engine, "floor_busy");
-        const QString bill = openBill("A03");
+        const QString bill = openBill("103");
         QSqlDatabase other = TestDb::reopen(m_db, "a");
         cOnLine a;
         a.Connection = [other] { return other; };
         a.LocalIP = [] { return QString("192.0.2.1"); };
         a.ServerTime = [this] { return m_clock.now(); };
         a.CurrentUser = [] { return OnLineUser{"2001", "张三", "02", "二号机"}; };
-        a.CurrentBill = [bill] { return OnLineBill{bill, "A03", "大厅3号"}; };
+        a.CurrentBill = [bill] { return OnLineBill{bill, "103", "大厅3号"}; };
         a.ActiveFormName = [] { return QString("frmBillInfo"); };
         cOnLine& b = OnLine();
         b.LocalIP = [] { return QString("192.0.2.2"); };
@@ -422,13 +422,13 @@ private Q_SLOTS:
         m_form->ShowMe();
         QVERIFY(b.UpdateOnLine());
         m_clock.advanceMs(45000);
-        tap(m_form->ctlTables, cellOf("A03"));
+        tap(m_form->ctlTables, cellOf("103"));
         QVERIFY(warned.contains("张三"));
         QVERIFY(warned.contains("45"));
         QVERIFY(m_calls.isEmpty());
         warned.clear();
         m_clock.advanceMs(16000); // 61 s since A's last write
-        tap(m_form->ctlTables, cellOf("A03"));
+        tap(m_form->ctlTables, cellOf("103"));
         QVERIFY(warned.isEmpty());
         QCOMPARE(m_calls, QStringList{"bill:" + bill});
         b.Confirm = cOnLine().Confirm;
@@ -444,7 +444,7 @@ private Q_SLOTS:
         m_form->ShowMe();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         m_form->ShowTables(2); // the refresh goes back to page 1
-        const int a05 = cellOf("A05");
+        const int a05 = cellOf("105");
         QCOMPARE(m_form->ctlTables->cell(a05).BackColor, m_form->FreeColor);
         {
             QSqlDatabase other = TestDb::reopen(m_db, "a");
@@ -452,7 +452,7 @@ private Q_SLOTS:
             QVERIFY(terminalA.Init(other));
             QString id;
             bool ok = false;
-            terminalA.TableOps().OpenTable("A05", 0, 4, id, QString(), ok);
+            terminalA.TableOps().OpenTable("105", 0, 4, id, QString(), ok);
             QVERIFY(ok);
         }
         QVERIFY(gBusiness->Init(m_db)); // the library's connection is this terminal's again
@@ -468,10 +468,10 @@ private Q_SLOTS:
         m_form->HideMe();
         {
             QSqlQuery q(m_db);
-            QVERIFY(q.exec("UPDATE tb_Table SET TableName = 'x' WHERE TableID = 'A06'"));
+            QVERIFY(q.exec("UPDATE tb_Table SET TableName = 'x' WHERE TableID = '106'"));
         }
         TouchTimer::advance(10000);
-        QCOMPARE(m_form->ctlTables->cell(cellOf("A06")).Caption, QString("A06\r大厅6号"));
+        QCOMPARE(m_form->ctlTables->cell(cellOf("106")).Caption, QString("106\r大厅6号"));
     }
 
     // The bill view's hand-back keeps the page; the refresh goes to page 1.
@@ -513,11 +513,11 @@ private Q_SLOTS:
         QVERIFY(b.Init(m_db));
         QString ida, idb;
         bool oka = false, okb = false;
-        a.TableOps().OpenTable("A07", 0, 2, ida, QString(), oka);
-        b.TableOps().OpenTable("A07", 0, 2, idb, QString(), okb);
+        a.TableOps().OpenTable("107", 0, 2, ida, QString(), oka);
+        b.TableOps().OpenTable("107", 0, 2, idb, QString(), okb);
         QVERIFY(oka != okb);
         QSqlQuery q(m_db);
-        QVERIFY(q.exec("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = 'A07'") && q.next());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = '107'") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QVERIFY(gBusiness->Init(m_db));
     }
@@ -643,9 +643,9 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("set QOV_SCREENSHOT_DIR to keep a picture of the floor");
         setUp("sqlite", "floor_shot", screen);
-        openBill("A01");
-        openBill("A01", 1);
-        const QString b = openBill("B02");
+        openBill("101");
+        openBill("101", 1);
+        const QString b = openBill("202");
         bool ok = false;
         gBusiness->BillOps().PreCheckOut(b, CBillOps::PreCheck::Check, ok);
         m_form->ShowMe();
