@@ -778,7 +778,8 @@ void frm_sm_Setting::TestLpt()
 {
     CCashDrawer drawer(AppPath());
     const int n = m_lptGroup->checkedId();
-    if (!drawer.OpenByLpt(n > 0 ? QStringLiteral("LPT%1").arg(n) : QString())) showError(drawer.lastError());
+    if (!drawer.OpenByLpt(n > 0 ? QStringLiteral("LPT%1").arg(n) : QString()))
+        showError(Msg_CommError + drawer.lastError());
 }
 
 void frm_sm_Setting::TestProgram()

@@ -553,12 +553,16 @@ void tst_FrontOfHouseSettings::lptTest()
     QFile f(port);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("\x1B\x70\x00\x3C\xFF\r\n", 7));
-    // A port that cannot be opened is reported.
-    s.setIni("Ports", "LPT2", s.kit.file("missing/dir/lpt"));
-    QString text;
-    ModalAnswerer::enqueue(answerOK(&text));
-    dlg.TestLpt();
-    QVERIFY(!text.isEmpty());
+    // A port that cannot be opened is a port error with its reason; a
+    // device that is not there is never made.
+    for (const QString& missing : {s.kit.file("missing/dir/lpt"), s.kit.file("lp9")}) {
+        s.setIni("Ports", "LPT2", missing);
+        QString text;
+        ModalAnswerer::enqueue(answerOK(&text));
+        dlg.TestLpt();
+        QVERIFY2(text.startsWith("端口错误：") && text.size() > 5, qPrintable(text));
+        QVERIFY2(!QFile::exists(missing), qPrintable(missing));
+    }
 }
 
 void tst_FrontOfHouseSettings::programTest_data()

@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QSerialPort>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 CCashDrawer::CCashDrawer(QString programFolder)
     : m_folder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
 {
@@ -49,15 +54,22 @@ bool CCashDrawer::OpenByLpt(const QString& lptName)
         m_error = QStringLiteral("no printer port \"%1\"").arg(lptName);
         return false;
     }
-    QFile dev(LptPortDevice(n, QDir(m_folder).filePath(QStringLiteral("MAIN.INI"))));
-    if (!dev.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_error = QStringLiteral("%1: %2").arg(dev.fileName(), dev.errorString());
+    const QString path = LptPortDevice(n, QDir(m_folder).filePath(QStringLiteral("MAIN.INI")));
+    // The port device must be there: a missing one is never created (as
+    // root a missing /dev/lp0 would become a plain file and swallow the
+    // pulse). An existing file stands in for a port where a site maps it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     const QByteArray pulse = LptPulse();
-    const bool ok = dev.write(pulse) == pulse.size();
-    if (!ok) m_error = dev.errorString();
-    dev.close();
+    const ssize_t written = ::write(fd, pulse.constData(), size_t(pulse.size()));
+    const bool ok = written == pulse.size();
+    if (!ok)
+        m_error = QStringLiteral("%1: %2").arg(
+            path, written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("short write"));
+    ::close(fd);
     return ok;
 }
 

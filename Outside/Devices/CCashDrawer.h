@@ -9,7 +9,8 @@ class CCustomerDisplay;
 // The cash drawer, opened one of four ways after a settlement:
 // - a serial command: a text and a carriage return on a COM port;
 // - the customer display's "OpenCashDrawer" command;
-// - the printer-port pulse ESC p 0 60 255, CR LF written to an LPT device;
+// - the printer-port pulse ESC p 0 60 255, CR LF written to an LPT device
+//   (which must exist: nothing is created in its place);
 // - an outside program of the program folder, started without waiting.
 // Every way fails silently for the caller (the till goes on to print the
 // bill); lastError() says why a drawer did not open.

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -741,6 +742,7 @@ private Q_SLOTS:
         ini.write("Ports", "COM1", serial.a());
         ini.write("Ports", "COM2", pole.a());
         ini.write("Ports", "LPT1", lpt);
+        QFile(lpt).open(QIODevice::WriteOnly); // the port device
         QDir(site.path()).mkpath("display");
         QFile dsp(site.filePath("display/POLE.dsp"));
         QVERIFY(dsp.open(QIODevice::WriteOnly));
@@ -811,7 +813,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("\x1B\x70\x00\x3C\xFF\r\n", 7));
         } else {
-            QVERIFY(!QFile::exists(lpt));
+            QCOMPARE(QFileInfo(lpt).size(), 0);
         }
         if (opens && way == "program") QTRY_VERIFY(QFile::exists(marker));
         if (!opens || way != "program") {

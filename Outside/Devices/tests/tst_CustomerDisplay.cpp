@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -295,17 +296,22 @@ private Q_SLOTS:
     void drawerByLpt_data()
     {
         QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("device"); // the mapped device is there
         QTest::addColumn<bool>("written");
-        QTest::newRow("LPT2 with blanks") << " LPT2 " << true;
-        QTest::newRow("lower case") << "lpt2" << true;
-        QTest::newRow("LPT4") << "LPT4" << false;
+        QTest::newRow("LPT2 with blanks") << " LPT2 " << true << true;
+        QTest::newRow("lower case") << "lpt2" << true << true;
+        QTest::newRow("LPT4") << "LPT4" << true << false;
+        QTest::newRow("device missing") << "LPT2" << false << false;
     }
     void drawerByLpt()
     {
         QFETCH(QString, setting);
+        QFETCH(bool, device);
         QFETCH(bool, written);
         Site site;
+        // A plain file stands for the port device.
         const QString dev = site.dir.filePath("lp1");
+        if (device) site.write("lp1", QByteArray());
         site.mapPort("LPT2", dev);
         CCashDrawer drawer(site.path());
         QCOMPARE(drawer.OpenByLpt(setting), written);
@@ -314,9 +320,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("\x1B\x70\x00\x3C\xFF\r\n", 7));
         } else {
-            QVERIFY(!f.exists());
+            // Nothing is written, and a missing device is not made.
+            QCOMPARE(f.exists(), device);
+            QCOMPARE(f.size(), 0);
             QVERIFY(!drawer.lastError().isEmpty());
         }
+        if (!device) QVERIFY2(drawer.lastError().contains(dev), qPrintable(drawer.lastError()));
     }
 
     void drawerBySerial()
@@ -372,6 +381,7 @@ private Q_SLOTS:
         site.mapPort("COM1", serial.a());
         site.mapPort("COM2", pole.a());
         const QString lpt = site.dir.filePath("lp0");
+        site.write("lp0", QByteArray()); // the port device
         site.mapPort("LPT1", lpt);
         const QString marker = site.dir.filePath("program-ran");
         site.write("drawer.sh", QString("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
@@ -395,7 +405,7 @@ private Q_SLOTS:
         if (expected == "serial") QCOMPARE(serialPeer.readExactly(3), QByteArray("/n\r"));
         if (expected == "display") QCOMPARE(polePeer.readExactly(5), QByteArray("\x1Bp\x00\x3C\xFF", 5));
         if (expected == "program") QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
-        QCOMPARE(QFile::exists(lpt), expected == "lpt");
+        QCOMPARE(QFileInfo(lpt).size() > 0, expected == "lpt");
         if (expected != "serial")
             QCOMPARE(serialPeer.port.bytesAvailable() + (serialPeer.port.waitForReadyRead(50) ? 1 : 0), 0);
         if (expected != "program") {
