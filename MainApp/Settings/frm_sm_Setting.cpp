@@ -479,6 +479,11 @@ void frm_sm_Setting::Load()
     // changes from here is written.
     m_shown.clear();
     for (const auto& [key, value] : collect()) m_shown.insert(key, value);
+    // The drawer's way is one choice spread over four flags: each starts from
+    // its stored text, so Apply leaves exactly the chosen way "True" even
+    // where hand-edited flags had more than one on.
+    for (const char* key : {"S201", "S205", "S208", "S212"})
+        if (m_stored.contains(QLatin1String(key))) m_shown.insert(QLatin1String(key), m_stored.value(QLatin1String(key)));
 }
 
 void frm_sm_Setting::LoadCarry()

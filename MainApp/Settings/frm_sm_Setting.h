@@ -26,7 +26,8 @@ class QTabWidget;
 //
 // Apply writes only what was changed since the dialog opened (or since the
 // last Apply), and never overwrites a value that someone else changed in the
-// meantime: it says which ones it left alone.
+// meantime: it says which ones it left alone. The drawer flags are the one
+// exception: after Apply exactly the chosen way is "True".
 class frm_sm_Setting : public QDialog
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "MainTestKit.h"
 
 #include "../../Outside/BusinessObj/tests/BusinessFixture.h"
+#include "CCashDrawer.h"
 #include "CControl.h"
 #include "CSetting.h"
 #include "IniFile.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void twoAdministrators();
     void handEditedDrawerKept_data();
     void handEditedDrawerKept();
+    void drawerChoiceStored_data();
+    void drawerChoiceStored();
     void receiptTextsAllOrNone();
     void printers_data();
     void printers();
@@ -421,10 +424,12 @@ void tst_FrontOfHouseSettings::handEditedDrawerKept_data()
     QTest::addColumn<QString>("exeFlag");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("com");
-    QTest::newRow("lower-case flag and port") << "true" << "com2" << "False" << "optOpenCashDrawer" << 2;
-    QTest::newRow("serial before program, as the till") << "True" << "COM1" << "True" << "optOpenCashDrawer" << 1;
-    QTest::newRow("unknown port") << "True" << "COM5" << "False" << "optOpenCashDrawer" << 0;
-    QTest::newRow("program only") << "False" << "COM1" << "TRUE" << "optOpenCashDrawerEXE" << 1;
+    QTest::addColumn<QString>("serialAfter");
+    QTest::addColumn<QString>("exeAfter");
+    QTest::newRow("lower-case flag and port") << "true" << "com2" << "False" << "optOpenCashDrawer" << 2 << "True" << "False";
+    QTest::newRow("serial before program, as the till") << "True" << "COM1" << "True" << "optOpenCashDrawer" << 1 << "True" << "False";
+    QTest::newRow("unknown port") << "True" << "COM5" << "False" << "optOpenCashDrawer" << 0 << "True" << "False";
+    QTest::newRow("program only") << "False" << "COM1" << "TRUE" << "optOpenCashDrawerEXE" << 1 << "False" << "True";
 }
 
 void tst_FrontOfHouseSettings::handEditedDrawerKept()
@@ -434,6 +439,8 @@ void tst_FrontOfHouseSettings::handEditedDrawerKept()
     QFETCH(QString, exeFlag);
     QFETCH(QString, shown);
     QFETCH(int, com);
+    QFETCH(QString, serialAfter);
+    QFETCH(QString, exeAfter);
     Site s;
     QVERIFY(s.setUp("sqlite", "fohhand"));
     s.setIni("Business", "OpenCashDrawer", serialFlag);
@@ -444,10 +451,67 @@ void tst_FrontOfHouseSettings::handEditedDrawerKept()
     for (int i = 1; i <= 4; ++i) QCOMPARE(dlg.optComm[i]->isChecked(), i == com);
     dlg.chkUnPrintCheckBill->setChecked(true);
     QCOMPARE(applyAnswering(dlg), QString());
-    // Unchanged drawer values stay as they were, so the till goes on as before.
-    QCOMPARE(s.ini("Business", "OpenCashDrawer"), serialFlag);
+    // The port stays as it was and the way shown, the one the till used,
+    // stays the only one on: the till goes on as before.
     QCOMPARE(s.ini("Business", "CashDrawerComm"), port);
-    QCOMPARE(s.ini("Business", "OpenCashDrawerExe"), exeFlag);
+    QCOMPARE(s.ini("Business", "OpenCashDrawer"), serialAfter);
+    QCOMPARE(s.ini("Business", "OpenCashDrawerExe"), exeAfter);
+}
+
+void tst_FrontOfHouseSettings::drawerChoiceStored_data()
+{
+    // Flags 201, 205, 208, 212 as edited by hand, the way the administrator
+    // chooses ("" for none: another setting is changed), the flags after.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QStringList>("after");
+    const QString F = "False", T = "True";
+    QTest::newRow("serial and printer port on, program chosen")
+        << QStringList{T, T, F, F} << "optOpenCashDrawerEXE" << QStringList{F, F, T, F};
+    QTest::newRow("all on, printer port chosen") << QStringList{T, T, T, T} << "optOpenCashDrawerLPT" << QStringList{F, T, F, F};
+    QTest::newRow("printer port and program on, display chosen")
+        << QStringList{F, T, T, F} << "optDisplayOpenCashDrawer" << QStringList{F, F, F, T};
+    QTest::newRow("lower-case flags, no drawer chosen") << QStringList{"true", "TRUE", F, F} << "optNoCashDrawer" << QStringList{F, F, F, F};
+    QTest::newRow("two on, the shown way kept") << QStringList{T, T, F, F} << "" << QStringList{T, F, F, F};
+}
+
+void tst_FrontOfHouseSettings::drawerChoiceStored()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, after);
+    const int flags[] = {201, 205, 208, 212};
+    Site s;
+    QVERIFY(s.setUp("sqlite", "fohway"));
+    for (int i = 0; i < 4; ++i) QVERIFY(CSetting(s.f.db, s.kit.dir()).SetSetting(flags[i], before[i]));
+    // Every way fails where the till can see which one it took.
+    s.setIni("Ports", "COM1", s.kit.file("no-such-com"));
+    s.setIni("Ports", "LPT1", s.kit.file("no-such-lpt/lp0"));
+    QVERIFY(CSetting(s.f.db, s.kit.dir()).SetSetting(209, "absent-drawer.sh"));
+    {
+        frm_sm_Setting dlg;
+        if (choice.isEmpty())
+            dlg.chkUnPrintCheckBill->setChecked(true);
+        else
+            dlg.findChild<QRadioButton*>(choice)->click();
+        QCOMPARE(applyAnswering(dlg), QString());
+    }
+    // As the till reads them: its settings object, and the way it opens.
+    auto get = [&](int n) { return s.f.biz->Setting().GetSetting(n, QString()); };
+    for (int i = 0; i < 4; ++i) QCOMPARE(get(flags[i]), after[i]);
+    CCashDrawer drawer(s.kit.dir());
+    QVERIFY(!drawer.Open(get, nullptr));
+    const QString marker = after[0] == "True"   ? "no-such-com"
+                           : after[1] == "True" ? "no-such-lpt"
+                           : after[2] == "True" ? "absent-drawer.sh"
+                                                : "";
+    if (marker.isEmpty())
+        QCOMPARE(drawer.lastError(), QString());
+    else
+        QVERIFY2(drawer.lastError().contains(marker), qPrintable(drawer.lastError()));
+    // Opened again, the dialog shows the choice.
+    frm_sm_Setting again;
+    QVERIFY(again.findChild<QRadioButton*>(choice.isEmpty() ? "optOpenCashDrawer" : choice)->isChecked());
 }
 
 void tst_FrontOfHouseSettings::receiptTextsAllOrNone()
