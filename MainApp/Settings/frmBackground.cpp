@@ -131,8 +131,12 @@ frmBackground::frmBackground(QWidget* parent) : QDialog(parent)
         g->setColumnStretch(0, 1);
         tabMain->addTab(page, i == 0 ? QStringLiteral(" 主窗口背景 ") : QStringLiteral(" 触摸屏背景 "));
         connect(cmdBrowse[i], &QPushButton::clicked, this, [this, i] { Browse(i); });
-        // Choosing any entry replaces a picture that could not be reached.
+        // Choosing any entry, by touch or by key, replaces a picture that
+        // could not be reached.
         connect(lvwImage[i], &QListWidget::itemClicked, this, [this, i] { m_missing[i].clear(); });
+        connect(lvwImage[i], &QListWidget::currentRowChanged, this, [this, i] {
+            if (!m_loading) m_missing[i].clear();
+        });
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -234,6 +238,7 @@ void frmBackground::LoadTab(int i)
 {
     const int fileSetting = i == 0 ? 910 : 912;
     const QString s = m_setting->GetSetting(fileSetting, QString());
+    m_loading = true;
     QListWidget* list = lvwImage[i];
     list->clear();
     new QListWidgetItem(drawIcon(QStringLiteral("none")), Msg_None, list);
@@ -264,6 +269,7 @@ void frmBackground::LoadTab(int i)
     } else {
         list->setCurrentRow(-1);
     }
+    m_loading = false;
     cboPosition[i]->clear();
     cboPosition[i]->addItems({Msg_Centered, Msg_Stretched, Msg_Tiled});
     const QString p = m_setting->GetSetting(fileSetting + 1, QString());
@@ -307,11 +313,9 @@ void frmBackground::Apply()
         const int fileSetting = i == 0 ? 910 : 912;
         const int row = lvwImage[i]->currentRow();
         if (!m_missing[i].isEmpty() && row == 0) {
-            if (QFileInfo(m_missing[i]).isFile()) {
-                m_missing[i].clear();
-            } else {
-                m_unreachable << m_missing[i];
-            }
+            // Still the stored picture, reachable again or not: nobody chose
+            // another entry, so the setting stays as it is.
+            if (!QFileInfo(m_missing[i]).isFile()) m_unreachable << m_missing[i];
         } else if (row >= 0) {
             const QString file = entryFile(lvwImage[i], row);
             if (file.isEmpty() || QFileInfo(file).isFile())

@@ -64,8 +64,10 @@ private:
     std::unique_ptr<CSetting> m_setting;
     bool m_result = false;
     // A stored picture that could not be reached when the dialog opened,
-    // per tab, while the user has not chosen another entry.
+    // per tab, while the user has not chosen another entry: Apply keeps it
+    // stored, also once the file can be reached again.
     QString m_missing[2];
+    bool m_loading = false;
     QStringList m_unreachable;
     QString Msg_Centered, Msg_Stretched, Msg_Tiled, Msg_Picture, Msg_None, Msg_Title, Msg_Unreachable;
 };

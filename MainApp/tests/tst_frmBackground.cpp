@@ -12,10 +12,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void browse_data();
     void browse();
     void unreachableKept();
+    void reappearedKept_data();
+    void reappearedKept();
     void menuOpensDialogs();
 };
 
@@ -160,6 +164,44 @@ void tst_frmBackground::unreachableKept()
     // Choosing "no picture" on purpose stores it.
     QListWidget* list = dlg.lvwImage[0];
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    applyAnswering(dlg);
+    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), QString());
+}
+
+void tst_frmBackground::reappearedKept_data()
+{
+    QTest::addColumn<bool>("okAfterApply"); // else a second Apply
+    QTest::newRow("second Apply") << false;
+    QTest::newRow("OK after Apply") << true;
+}
+
+void tst_frmBackground::reappearedKept()
+{
+    QFETCH(bool, okAfterApply);
+    MainTestKit kit;
+    const QString share = kit.file("share");
+    const QString pic = share + "/offline.bmp";
+    picture(kit.file("a.bmp"));
+    IniFile(kit.file("MAIN.INI")).write("MDIBackgroud", "FileName", pic);
+    IniFile(kit.file("MAIN.INI")).write("TouchBackgroud", "FileName", "");
+    frmBackground dlg;
+    QCOMPARE(dlg.lvwImage[0]->currentRow(), 0);
+    // The share comes back while the dialog is open.
+    QVERIFY(QDir().mkpath(share));
+    picture(pic);
+    applyAnswering(dlg);
+    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), pic);
+    if (okAfterApply)
+        dlg.cmdOK->click();
+    else
+        applyAnswering(dlg);
+    // Nobody chose another picture: the stored one stays.
+    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), pic);
+    if (okAfterApply) return;
+    // Moving to another entry and back to "no picture" (as the arrow keys
+    // do) is a choice: it is stored.
+    dlg.lvwImage[0]->setCurrentRow(1);
+    dlg.lvwImage[0]->setCurrentRow(0);
     applyAnswering(dlg);
     QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), QString());
 }
