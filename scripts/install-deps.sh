@@ -10,6 +10,7 @@ PKGS=(
   libgl-dev zlib1g-dev libsodium-dev libsqlite3-dev libpq-dev
   postgresql socat xvfb xauth fonts-noto-cjk
   python3 curl procps iproute2
+  qt6-translations-l10n
 )
 
 SUDO=""

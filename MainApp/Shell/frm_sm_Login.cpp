@@ -1,6 +1,7 @@
 #include "frm_sm_Login.h"
 
 #include "CUserRights.h"
+#include "QtTranslations.h"
 #include "VbFormat.h"
 #include "VbNumber.h"
 #include "VirtualKeys.h"
@@ -197,7 +198,10 @@ void frm_sm_Login::build()
 void frm_sm_Login::LoadTexts(bool reload)
 {
     EnsureLanguage();
-    if (reload) gLanguage->setLanguage(gLanguageID);
+    if (reload) {
+        gLanguage->setLanguage(gLanguageID);
+        InstallQtTranslations(gLanguageID);
+    }
     gLanguage->AppExeName = gAppExeName;
     gLanguage->Section = objectName();
     auto msg = [](const char* key, const char* def) {

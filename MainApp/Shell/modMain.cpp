@@ -1,6 +1,7 @@
 #include "modMain.h"
 
 #include "AppPath.h"
+#include "QtTranslations.h"
 #include "CDictSystem.h"
 #include "CSetting.h"
 #include "CUserRights.h"
@@ -127,6 +128,7 @@ void InitLanguage()
 {
     delete gLanguage;
     gLanguage = newLanguage(gLanguageID);
+    InstallQtTranslations(gLanguageID);
     gLanguage->Section = QStringLiteral("Main");
     auto text = [](const char* key, const QString& def) {
         return gLanguage->getValue(QLatin1String(key), QString(), def);

@@ -15,9 +15,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void configPageFromProvider();
     void configRefusesAndCancels();
     void configStoresTheServer();
+    void standardButtonsInTheLanguage_data();
+    void standardButtonsInTheLanguage();
 };
 
 static void writeTips(const QString& file, const QStringList& lines)
@@ -344,6 +348,38 @@ void tst_MainDialogs::configStoresTheServer()
     QCOMPARE(QFile::permissions(kit.file("MAIN.INI")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(gInitialCatalog, pg.databaseName());
     QVERIFY(OpenConnection());
+}
+
+void tst_MainDialogs::standardButtonsInTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("yes");
+    QTest::newRow("simplified Chinese") << 1 << "确定" << "是(&Y)";
+    QTest::newRow("traditional Chinese") << 2 << "確定" << "是(&Y)";
+    QTest::newRow("English after Chinese") << 3 << "OK" << "&Yes";
+}
+
+// The buttons Qt names itself (message boxes) speak the program's language.
+void tst_MainDialogs::standardButtonsInTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, ok);
+    QFETCH(QString, yes);
+    MainTestKit kit;
+    gLanguageID = language;
+    InitLanguage();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Yes);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), ok);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
+    const QString shots = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        box.setText(QStringLiteral("端口错误：/dev/lp0: No such file or directory"));
+        box.setIcon(QMessageBox::Critical);
+        QDir().mkpath(shots);
+        box.grab().save(QDir(shots).filePath(QStringLiteral("qovMainApp_QMessageBox_%1.png").arg(language)));
+    }
 }
 
 QTEST_MAIN(tst_MainDialogs)

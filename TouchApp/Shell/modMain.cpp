@@ -3,6 +3,7 @@
 #include "VbNumber.h"
 
 #include "AppPath.h"
+#include "QtTranslations.h"
 #include "cLanguage.h"
 #include "Clock.h"
 #include "frmAlert.h"
@@ -199,6 +200,8 @@ void InitLanguage()
     delete gLanguage;
     gLanguage = new cLanguage(QString(), AppPath());
     gLanguage->setLanguage(gLanguageID);
+    // Qt's own buttons and dialogs in the same language.
+    InstallQtTranslations(gLanguageID);
     gLanguage->Section = QStringLiteral("Main");
     auto text = [](const char* key, const QString& def) {
         return gLanguage->getValue(QLatin1String(key), QString(), def);

@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void helpContext();
     void clockFollowsTheServer();
     void localIP();
+    void standardButtonsInTheLanguage_data();
+    void standardButtonsInTheLanguage();
 
 private:
     void setLanguageNumber(const QString& n)
@@ -422,6 +426,28 @@ void tst_modMain::localIP()
 {
     const QString ip = GetLocalIP();
     QVERIFY(!ip.startsWith("127."));
+}
+
+void tst_modMain::standardButtonsInTheLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("ok");
+    QTest::newRow("simplified Chinese") << "1" << "确定";
+    QTest::newRow("traditional Chinese") << "2" << "確定";
+    QTest::newRow("English after Chinese") << "3" << "OK";
+}
+
+// The buttons Qt names itself (message boxes, the connection set-up's file
+// dialog) speak the language of the touch program.
+void tst_modMain::standardButtonsInTheLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, ok);
+    setLanguageNumber(stored);
+    InitLanguage();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), ok);
 }
 
 QTEST_MAIN(tst_modMain)
