@@ -13,6 +13,7 @@
 #include "modPrograms.h"
 #include "modPublic.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QTest>
+#include <QUrl>
 
 class tst_AdminCommands : public QObject
 {
@@ -36,6 +38,17 @@ private Q_SLOTS:
     void cancelledConnectionChange();
     void startsPrograms();
     void missingHelpFile();
+    void shippedHelpOpens();
+};
+
+// Catches the addresses the program hands to the desktop's viewer.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
 };
 
 static int count(const QString& table)
@@ -277,6 +290,28 @@ void tst_AdminCommands::missingHelpFile()
     main->menuItem("mnu_Help_Topic")->trigger();
     QCOMPARE(ModalAnswerer::pending(), 0);
     QVERIFY2(shown.contains(AppFile("help/index.html") + " 不存在！"), qPrintable(shown));
+}
+
+void tst_AdminCommands::shippedHelpOpens()
+{
+    // The build lays the help page out in the program folder.
+    const QString shipped = QDir(qEnvironmentVariable("QOV_PROGRAM_DIR")).filePath("help/index.html");
+    QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+    MainTestKit kit;
+    QVERIFY(QDir().mkpath(kit.file("help")));
+    QVERIFY(QFile::copy(shipped, kit.file("help/index.html")));
+    kit.useDemoDatabase("sqlite", "helpshown");
+    frmMain* main = kit.logIn("1001", "1111");
+    QVERIFY(main);
+    UrlCatcher viewer;
+    QDesktopServices::setUrlHandler("file", &viewer, "open");
+    QString shown;
+    ModalAnswerer::enqueue(capture(&shown), "MsgBox");
+    main->menuItem("mnu_Help_Topic")->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(viewer.urls, QList<QUrl>{QUrl::fromLocalFile(kit.file("help/index.html"))});
+    QCOMPARE(shown, QString()); // no "不存在" box
+    ModalAnswerer::clear();
 }
 
 QTEST_MAIN(tst_AdminCommands)
