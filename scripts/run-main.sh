@@ -16,7 +16,7 @@ cmake --build "$BUILD" -j "$(nproc)" --target qovMainApp qovTouchApp qovSite qov
 PROGRAM_DIR="$BUILD/bin"
 DB="$PROGRAM_DIR/Data/QOV_DB.db"
 # A new database only: the demo never goes into one that holds data.
-[ -e "$DB" ] || "$BUILD/tools/qovDemoData" "$DB" "$PROGRAM_DIR/Data/demo.sql"
+[ -e "$DB" ] || "$BUILD/tools/qovDemoData" "$DB" "$PROGRAM_DIR/Data/demo.sql" "$PROGRAM_DIR/MAIN.INI"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$PROGRAM_DIR/qovMainApp" "$@"

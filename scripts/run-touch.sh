@@ -21,7 +21,7 @@ DB="$PROGRAM_DIR/Data/QOV_DB.db"
 if [ ! -e "$DB" ]; then
   LOADER="$BUILD/tools/qovDemoData"
   mkdir -p "$PROGRAM_DIR/Data"
-  "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql"
+  "$LOADER" "$DB" "$PROGRAM_DIR/Data/demo.sql" "$PROGRAM_DIR/MAIN.INI"
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

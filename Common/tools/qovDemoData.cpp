@@ -1,6 +1,10 @@
 // Fills a new SQLite database with the demo restaurant:
-//   qovDemoData <database file> <demo data file>
-// A database that already holds users is left as it is.
+//   qovDemoData <database file> <demo data file> [<MAIN.INI>]
+// A database that already holds users is left as it is. Given the program
+// folder's MAIN.INI, the demo terminal's own settings go there as well, where
+// the file has none yet: it returns to its desktop after 60 seconds without a
+// touch (setting 903, [Local] TimesUp).
+#include "IniFile.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -12,8 +16,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: qovDemoData <database file> <demo data file>\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: qovDemoData <database file> <demo data file> [<MAIN.INI>]\n");
         return 2;
     }
     int rc = 0;
@@ -31,5 +35,14 @@ int main(int argc, char** argv)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("demo"));
+    if (rc == 0 && args.size() == 4) {
+        IniFile ini(args[3]);
+        ini.setOwnerOnly(true);
+        if (!ini.contains(QStringLiteral("Local"), QStringLiteral("TimesUp")) &&
+            !ini.write(QStringLiteral("Local"), QStringLiteral("TimesUp"), QStringLiteral("60"))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(args[3]));
+            rc = 1;
+        }
+    }
     return rc;
 }
