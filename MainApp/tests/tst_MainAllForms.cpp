@@ -1,6 +1,6 @@
 // Every form of the back office rendered in each language, as a user sees
 // it: no caption cut off, none empty where the form shows text. The
-// pictures go to QOV_FORMS_DIR when it is set (to look at them).
+// pictures go to QOV_SCREENSHOT_DIR when it is set (to look at them).
 #include "MainTestKit.h"
 
 #include "ModalAnswerer.h"
@@ -129,7 +129,7 @@ void tst_MainAllForms::forms()
     QVERIFY2(cut.isEmpty(), qPrintable(form + ": " + cut.join('\n')));
     // A form with pages: every page, as a user turns to it.
     if (auto* tabs = w->findChild<QTabWidget*>("tabMain")) {
-        const QString shots = qEnvironmentVariable("QOV_FORMS_DIR");
+        const QString shots = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
         for (int i = 1; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
@@ -161,7 +161,7 @@ void tst_MainAllForms::forms()
             QVERIFY2(!text.contains(han), qPrintable(c->objectName() + ": " + text));
         }
     }
-    const QString dir = qEnvironmentVariable("QOV_FORMS_DIR");
+    const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
         QVERIFY(w->grab().save(QDir(dir).filePath(QStringLiteral("%1.%2.png").arg(form).arg(language))));
