@@ -1,3 +1,4 @@
+#include "modConfig.h"
 #include "modMain.h"
 
 #include <QApplication>
@@ -11,5 +12,8 @@ int main(int argc, char** argv)
     // The program lives on in its windows once the login has shown the main
     // window; it ends with the last of them.
     if (Main() != MainResult::Running) return 0;
-    return app.exec();
+    const int rc = app.exec();
+    // A clean end: the write-ahead log goes into the database file.
+    CloseConnection();
+    return rc;
 }

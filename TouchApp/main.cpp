@@ -1,3 +1,4 @@
+#include "modConfig.h"
 #include "modMain.h"
 
 #include <QApplication>
@@ -12,5 +13,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QOV_VERSION));
     if (Main() != MainResult::Running) return 0; // a second copy or no database: end at once
-    return app.exec();
+    const int rc = app.exec();
+    // A clean end: the write-ahead log goes into the database file.
+    CloseConnection();
+    return rc;
 }

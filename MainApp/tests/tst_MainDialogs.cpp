@@ -15,7 +15,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void configPageFromProvider();
     void configRefusesAndCancels();
     void configStoresTheServer();
+    void configRefusesAMissingFile_data();
+    void configRefusesAMissingFile();
 };
 
 static void writeTips(const QString& file, const QStringList& lines)
@@ -51,6 +55,15 @@ static void writeTips(const QString& file, const QStringList& lines)
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(lines.join('\n').toUtf8() + (lines.isEmpty() ? "" : "\n"));
+}
+
+// Notes a message box's text, then answers OK.
+static ModalAnswerer::Action noteMessage(QString* text)
+{
+    return [text](QWidget* w) {
+        *text = w->findChild<QLabel*>("qt_msgbox_label")->text();
+        ModalAnswerer::click("cmdOK")(w);
+    };
 }
 
 static void prepareTexts(MainTestKit& kit)
@@ -291,12 +304,7 @@ void tst_MainDialogs::configRefusesAndCancels()
             QTest::mouseClick(w->findChild<QWidget*>("cmdCancel"), Qt::LeftButton);
         },
         "frm_sm_Config");
-    ModalAnswerer::enqueue(
-        [&](QWidget* w) {
-            shown = w->findChild<QLabel*>("qt_msgbox_label")->text();
-            ModalAnswerer::click("cmdOK")(w);
-        },
-        "MsgBox");
+    ModalAnswerer::enqueue(noteMessage(&shown), "MsgBox");
     QVERIFY(!frm_sm_Config::ShowMe());
     QCOMPARE(ModalAnswerer::pending(), 0);
     QCOMPARE(shown, QStringLiteral("服务器名称不能为空"));
@@ -327,12 +335,7 @@ void tst_MainDialogs::configStoresTheServer()
             QTest::mouseClick(w->findChild<QWidget*>("cmdOK"), Qt::LeftButton);
         },
         "frm_sm_Config");
-    ModalAnswerer::enqueue(
-        [&](QWidget* w) {
-            failure = w->findChild<QLabel*>("qt_msgbox_label")->text();
-            ModalAnswerer::click("cmdOK")(w);
-        },
-        "MsgBox");
+    ModalAnswerer::enqueue(noteMessage(&failure), "MsgBox");
     QVERIFY(frm_sm_Config::ShowMe());
     QCOMPARE(ModalAnswerer::pending(), 0);
     QVERIFY2(failure.startsWith("数据库连接失败："), qPrintable(failure));
@@ -344,6 +347,51 @@ void tst_MainDialogs::configStoresTheServer()
     QCOMPARE(QFile::permissions(kit.file("MAIN.INI")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(gInitialCatalog, pg.databaseName());
     QVERIFY(OpenConnection());
+}
+
+void tst_MainDialogs::configRefusesAMissingFile_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("source"); // in the program folder
+    for (const char* button : {"cmdConnect", "cmdOK"}) {
+        QTest::newRow(qPrintable(QString(button) + ": file moved away")) << button << "Data/Moved.db";
+        QTest::newRow(qPrintable(QString(button) + ": mistyped folder")) << button << "Dta/QOV_DB.db";
+    }
+}
+
+void tst_MainDialogs::configRefusesAMissingFile()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, source);
+    MainTestKit kit;
+    kit.writeConnection("QSQLITE", "Data/QOV_DB.db");
+    prepareTexts(kit);
+    QVERIFY(QDir(kit.file(".")).mkpath("Data"));
+    QFile f(kit.file("MAIN.INI"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QString failure;
+    bool stillOpen = false;
+    ModalAnswerer::enqueue(
+        [&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtDataSource_0")->setText(source);
+            QTest::mouseClick(w->findChild<QWidget*>(button), Qt::LeftButton);
+            stillOpen = w->isVisible();
+            QTest::mouseClick(w->findChild<QWidget*>("cmdCancel"), Qt::LeftButton);
+        },
+        "frm_sm_Config");
+    ModalAnswerer::enqueue(noteMessage(&failure), "MsgBox");
+    QVERIFY(!frm_sm_Config::ShowMe());
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    QVERIFY(stillOpen);
+    // "数据库连接失败：" and the reason, which names the file.
+    QVERIFY2(failure.startsWith("数据库连接失败：" + QString("the database file ")), qPrintable(failure));
+    QVERIFY2(failure.contains(kit.file(source)), qPrintable(failure));
+    QVERIFY(!QFileInfo::exists(kit.file(source)));
+    QVERIFY(!QFileInfo::exists(kit.file("Dta")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 QTEST_MAIN(tst_MainDialogs)
