@@ -12,8 +12,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QOV_VERSION));
-    if (Main() != MainResult::Running) return 0; // a second copy or no database: end at once
-    const int rc = app.exec();
+    // A second copy or no database: end at once.
+    const int rc = Main() == MainResult::Running ? app.exec() : 0;
     // A clean end: the write-ahead log goes into the database file.
     CloseConnection();
     return rc;
