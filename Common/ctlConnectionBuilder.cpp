@@ -187,7 +187,8 @@ void ctlConnectionBuilder::cmdOpen_Click()
                     m_browseFilter + QStringLiteral(" (*.db *.sqlite *.sqlite3)"));
     dlg.setObjectName(QStringLiteral("dlgOpen"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setFileMode(QFileDialog::AnyFile);
+    // An existing database only: the dialog never names a new one.
+    dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     // A cancelled dialog leaves the path as it was.
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
 
 QString gProvider;
 QString gDataSource;
@@ -35,9 +37,37 @@ const QString kConnectionName = QStringLiteral("gConnection");
 const QString kConnection = QStringLiteral("Connection");
 const QString kTouchApp = QStringLiteral("TouchApp");
 
+const QString kDefaultDataSource = QStringLiteral("Data/QOV_DB.db");
+
 QString defaultDataFile()
 {
-    return AppFile(QStringLiteral("Data/QOV_DB.db"));
+    return AppFile(kDefaultDataSource);
+}
+
+// The name SQLite opens a file by: "mode=rw" (or "ro") never creates it, so
+// a mistyped or moved file fails to open instead of becoming a new, empty
+// database.
+QString sqliteOpenName(const QString& file, bool readOnly)
+{
+    return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
+           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
+QString missingFile(const QString& file)
+{
+    return QStringLiteral("the database file %1 does not exist").arg(file);
+}
+
+// The database holds the members' data: its owner alone reads it, as
+// MAIN.INI. SQLite gives its -wal and -shm files the same permissions.
+void restrictToOwner(const QString& file)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFileInfo::exists(f) && (QFile::permissions(f) & others))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString describeConnection()
@@ -79,15 +109,18 @@ bool openFromGlobals()
         return fail(QStringLiteral("the database driver %1 is not installed").arg(driver));
     if (gConnection.isOpen()) gConnection.close();
 
-    if (engine == DbEngine::SQLite) QDir().mkpath(QFileInfo(SqliteFileOf(gDataSource)).absolutePath());
+    // A missing file is a database that cannot be opened: the program offers
+    // the connection set-up and creates nothing.
+    const QString file = SqliteFileOf(gDataSource);
+    if (engine == DbEngine::SQLite && !QFileInfo::exists(file)) return fail(missingFile(file));
     ApplyConnectionValues(gConnection, ConnectionValuesFromGlobals());
     if (!gConnection.open()) return fail(gConnection.lastError().text());
+    if (engine == DbEngine::SQLite) restrictToOwner(file);
 
     // For SQLite this also proves the file is a database: opening alone does not.
     QString prepareError;
     if (!SqlDialect::prepareConnection(gConnection, &prepareError))
-        return fail(QStringLiteral("%1 is not a database of this system: %2")
-                        .arg(gConnection.databaseName(), prepareError));
+        return fail(QStringLiteral("%1 is not a database of this system: %2").arg(file, prepareError));
     QString schemaError;
     if (!Schema::Ensure(gConnection, &schemaError)) return fail(schemaError);
     return true;
@@ -118,8 +151,8 @@ QString DriverOfProvider(const QString& provider)
 void ApplyConnectionValues(QSqlDatabase& db, const ConnectionValues& v)
 {
     if (EngineOfProvider(v.Provider) == DbEngine::SQLite) {
-        db.setDatabaseName(SqliteFileOf(v.DataSource));
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setDatabaseName(sqliteOpenName(SqliteFileOf(v.DataSource), false));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"));
         return;
     }
     QString host;
@@ -146,14 +179,15 @@ bool TestConnectionValues(const ConnectionValues& v, QString* error)
         if (!db.isValid()) {
             why = QStringLiteral("the database driver %1 is not installed").arg(db.driverName());
         } else if (sqlite && !QFileInfo::exists(file)) {
-            const QFileInfo dir(QFileInfo(file).absolutePath());
-            ok = (dir.isDir() && dir.isWritable()) || (!dir.exists() && QDir().mkpath(dir.filePath()));
-            if (!ok) why = QStringLiteral("%1 cannot be created").arg(file);
+            why = missingFile(file);
         } else {
             ApplyConnectionValues(db, v);
             // A test only reads: an SQLite file is opened read-only, so a
             // wrong file is left as it was.
-            if (sqlite) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (sqlite) {
+                db.setDatabaseName(sqliteOpenName(file, true));
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+            }
             if (!db.open()) {
                 why = db.lastError().text();
             } else {
@@ -171,6 +205,52 @@ bool TestConnectionValues(const ConnectionValues& v, QString* error)
     QSqlDatabase::removeDatabase(name);
     if (error) *error = why.trimmed();
     return ok;
+}
+
+bool CreateDatabase(const ConnectionValues& v, QString* error)
+{
+    const bool sqlite = EngineOfProvider(v.Provider) == DbEngine::SQLite;
+    const QString file = SqliteFileOf(v.DataSource);
+    QString why;
+    bool created = false;
+    if (sqlite) {
+        // Never over a database that is there: a new one only.
+        QFile f(file);
+        if (f.exists())
+            why = QStringLiteral("the database file %1 already exists").arg(file);
+        else if (!QDir().mkpath(QFileInfo(file).absolutePath()) ||
+                 !f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            why = QStringLiteral("%1 cannot be created: %2").arg(file, f.errorString());
+        else
+            created = true;
+        f.close();
+    }
+    if (why.isEmpty()) {
+        const QString name = QStringLiteral("qovCreate_") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(DriverOfProvider(v.Provider), name);
+            ApplyConnectionValues(db, v);
+            if (!db.isValid())
+                why = QStringLiteral("the database driver %1 is not installed").arg(DriverOfProvider(v.Provider));
+            else if (!db.open())
+                why = db.lastError().text();
+            else if (SqlDialect::prepareConnection(db, &why) && Schema::Ensure(db, &why))
+                why.clear();
+            else if (why.isEmpty())
+                why = QStringLiteral("the schema could not be created");
+            if (db.isOpen()) {
+                if (sqlite) QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (!why.isEmpty() && created)
+        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            QFile::remove(f);
+    if (error) *error = why.trimmed();
+    return why.isEmpty();
 }
 
 DbEngine EngineOfProvider(const QString& provider)
@@ -191,6 +271,15 @@ QString SqliteFileOf(const QString& dataSource)
     return QDir::cleanPath(s);
 }
 
+QString StoredDataSource(const QString& provider, const QString& dataSource)
+{
+    if (EngineOfProvider(provider) != DbEngine::SQLite || dataSource.trimmed().isEmpty()) return dataSource;
+    const QString file = SqliteFileOf(dataSource);
+    const QString relative = QDir(AppPath()).relativeFilePath(file);
+    if (relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative)) return dataSource;
+    return relative;
+}
+
 QString MainIniPath()
 {
     return AppFile(QStringLiteral("MAIN.INI"));
@@ -205,7 +294,7 @@ void ReadConfig()
         ReadINI(QStringLiteral("PersistSecurityInfo"), QStringLiteral("False"), file, kConnection);
     gDBUserID = ReadINI(QStringLiteral("UserID"), QString(), file, kConnection);
     gInitialCatalog = ReadINI(QStringLiteral("InitialCatalog"), QString(), file, kConnection);
-    gDataSource = ReadINI(QStringLiteral("DataSource"), defaultDataFile(), file, kConnection);
+    gDataSource = ReadINI(QStringLiteral("DataSource"), kDefaultDataSource, file, kConnection);
     gConnectionString = describeConnection();
     const QString zero = QStringLiteral("0");
     gHideTableID = ReadINI(QStringLiteral("HideTableID"), zero, file, kTouchApp) != zero;
@@ -226,7 +315,7 @@ bool SaveConfig()
     put(kConnection, "PersistSecurityInfo", gPersistSecurityInfo);
     put(kConnection, "UserID", gDBUserID);
     put(kConnection, "InitialCatalog", gInitialCatalog);
-    put(kConnection, "DataSource", gDataSource);
+    put(kConnection, "DataSource", StoredDataSource(gProvider, gDataSource));
     const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     put(kTouchApp, "HideTableID", flag(gHideTableID));
     put(kTouchApp, "HideMenuUnits", flag(gHideMenuUnits));
@@ -254,6 +343,13 @@ bool IsConnectionAlive()
 
 void CloseConnection()
 {
+    // A clean end folds the write-ahead log into the file: the file alone
+    // then holds every change (copied, backed up or moved).
+    if (gConnection.isValid() && gConnection.isOpen() && gConnection.driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery q(gConnection);
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            qCWarning(lcConfig).noquote() << "the write-ahead log was not folded in:" << q.lastError().text();
+    }
     if (gConnection.isValid()) gConnection.close();
     gConnection = QSqlDatabase();
     if (QSqlDatabase::contains(kConnectionName)) QSqlDatabase::removeDatabase(kConnectionName);

@@ -40,6 +40,9 @@ DbEngine EngineOfProvider(const QString& provider);
 // paths inside the program folder (Windows separators read as '/'), an
 // Access file name (.mdb) as the SQLite file of the same name (.db).
 QString SqliteFileOf(const QString& dataSource);
+// DataSource as MAIN.INI keeps it: an SQLite file inside the program folder
+// relative to it, so a copied program folder uses its own database.
+QString StoredDataSource(const QString& provider, const QString& dataSource);
 
 // The values of one connection, as a set-up form holds them before they
 // become the globals.
@@ -58,13 +61,18 @@ void SetConnectionGlobals(const ConnectionValues& v);
 // The driver name of the values' engine ("QSQLITE" or "QPSQL").
 QString DriverOfProvider(const QString& provider);
 // Sets the values on a connection of the engine's driver, field by field
-// (never as one connection string). SQLite: the file of DataSource.
+// (never as one connection string). SQLite: the file of DataSource, which
+// opening never creates.
 void ApplyConnectionValues(QSqlDatabase& db, const ConnectionValues& v);
 // Opens a connection of its own with the values, proves it reaches a
-// database, and closes it. gConnection is not touched. An SQLite file that
-// does not exist yet passes when its folder can take it (it is created with
-// the schema on the first open). False with the reason in error.
+// database, and closes it. gConnection is not touched; nothing is created
+// (a missing SQLite file fails). False with the reason in error.
 bool TestConnectionValues(const ConnectionValues& v, QString* error);
+// The one explicit step that makes a new database: the SQLite file (and its
+// folder), readable by its owner only, with the schema; a server database
+// that exists gets the schema. An SQLite file that is there already is
+// never touched: false. False with the reason in error.
+bool CreateDatabase(const ConnectionValues& v, QString* error);
 
 // The file the two routines read and write: MAIN.INI in the program folder.
 QString MainIniPath();
@@ -76,14 +84,16 @@ void ReadConfig();
 // written: the caller reports it.
 bool SaveConfig();
 
-// Opens gConnection from the globals and brings the schema up to date.
+// Opens gConnection from the globals and brings the schema up to date. A
+// missing SQLite file fails: it is not created.
 bool OpenConnection();
 // Opens the connection again after it was lost; every copy of gConnection
 // that other objects hold works again afterwards.
 bool Reconnect();
 // True when a query on gConnection succeeds. Depends on no table.
 bool IsConnectionAlive();
-// Closes gConnection for good (program exit).
+// Closes gConnection for good (program exit); an SQLite write-ahead log is
+// folded into the database file first.
 void CloseConnection();
 
 // The database server's clock (view vw_GetSystemDate); the program's clock

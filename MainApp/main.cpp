@@ -1,3 +1,4 @@
+#include "modConfig.h"
 #include "modMain.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QOV_VERSION));
     // The program lives on in its windows once the login has shown the main
     // window; it ends with the last of them.
-    if (Main() != MainResult::Running) return 0;
-    return app.exec();
+    const int rc = Main() == MainResult::Running ? app.exec() : 0;
+    // A clean end: the write-ahead log goes into the database file.
+    CloseConnection();
+    return rc;
 }

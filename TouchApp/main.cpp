@@ -1,3 +1,4 @@
+#include "modConfig.h"
 #include "modMain.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qovTouchApp"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QOV_VERSION));
-    if (Main() != MainResult::Running) return 0; // a second copy or no database: end at once
-    return app.exec();
+    // A second copy or no database: end at once.
+    const int rc = Main() == MainResult::Running ? app.exec() : 0;
+    // A clean end: the write-ahead log goes into the database file.
+    CloseConnection();
+    return rc;
 }

@@ -3,6 +3,7 @@
 #include "ctlConnectionBuilder.h"
 
 #include "ModalAnswerer.h"
+#include "modConfig.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -111,7 +112,20 @@ void tst_ConnectionBuilderStore::connectDB()
     ctlConnectionBuilder b;
     b.setProviderIndex(0);
     b.txtDataSource[0]->setText(m_dir->filePath("new.db"));
+    // A file that is not there is not made: the reason is shown.
+    QString missing;
+    ModalAnswerer::enqueue(
+        [&](QWidget* w) {
+            missing = w->findChild<QLabel*>("qt_msgbox_label")->text();
+            ModalAnswerer::click("cmdOK")(w);
+        },
+        "MsgBox");
     QSqlDatabase db;
+    QVERIFY(!b.ConnectDB(db));
+    QVERIFY2(missing.startsWith("数据库连接失败："), qPrintable(missing));
+    QVERIFY(!QFile::exists(m_dir->filePath("new.db")));
+    QString error;
+    QVERIFY2(CreateDatabase(b.Values(), &error), qPrintable(error));
     QVERIFY(b.ConnectDB(db));
     QVERIFY(db.isOpen());
     const QString name = db.connectionName();

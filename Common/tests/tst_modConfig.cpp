@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,14 @@ private Q_SLOTS:
     void failedOpenNeverShowsThePassword();
     void notADatabaseFileIsRefusedAndKept();
     void systemDateFallsBackWithoutTheView();
+
+    void missingDatabaseFileIsNeverCreated_data();
+    void missingDatabaseFileIsNeverCreated();
+    void createDatabaseMakesANewOneOnly();
+    void databaseFileIsOwnerOnly();
+    void cleanCloseFoldsTheLogIntoTheFile();
+    void fileInsideTheProgramFolderIsStoredRelative_data();
+    void fileInsideTheProgramFolderIsStoredRelative();
 
 private:
     void writeIni(const QString& section, const QString& key, const QString& value)
@@ -66,7 +75,8 @@ void tst_modConfig::defaultsAreWrittenBack()
     QVERIFY(!QFile::exists(MainIniPath()));
     ReadConfig();
     QCOMPARE(gProvider, QString("QSQLITE"));
-    QCOMPARE(gDataSource, QDir(m_dir->path()).filePath("Data/QOV_DB.db"));
+    QCOMPARE(gDataSource, QString("Data/QOV_DB.db"));
+    QCOMPARE(SqliteFileOf(gDataSource), QDir(m_dir->path()).filePath("Data/QOV_DB.db"));
     QCOMPARE(gPersistSecurityInfo, QString("False"));
     QVERIFY(gDBUserID.isEmpty() && gDBPassword.isEmpty() && gInitialCatalog.isEmpty());
     QVERIFY(!gHideTableID && !gHideMenuUnits && !gShowCookwayTypes);
@@ -238,6 +248,9 @@ void tst_modConfig::connection()
         gInitialCatalog = name;
         gDBUserID = qEnvironmentVariable("QOV_TEST_PG_USER", "qov");
         gDBPassword = qEnvironmentVariable("QOV_TEST_PG_PASSWORD");
+    } else {
+        QString error;
+        QVERIFY2(CreateDatabase(ConnectionValuesFromGlobals(), &error), qPrintable(error));
     }
     QVERIFY2(OpenConnection(), qPrintable(gConnectionError));
     QVERIFY(gConnection.isOpen());
@@ -327,6 +340,139 @@ void tst_modConfig::systemDateFallsBackWithoutTheView()
     QVERIFY(fromServer);
     gConnection.close();
     gConnection = QSqlDatabase();
+}
+
+void tst_modConfig::missingDatabaseFileIsNeverCreated_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("dataSource"); // relative to the program folder
+    for (const char* way : {"open", "reconnect", "test"}) {
+        QTest::newRow(qPrintable(QString(way) + ": file moved away")) << way << "Data/QOV_DB.db";
+        QTest::newRow(qPrintable(QString(way) + ": mistyped folder")) << way << "Dta/QOV_DB.db";
+    }
+}
+
+void tst_modConfig::missingDatabaseFileIsNeverCreated()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, dataSource);
+    ReadConfig();
+    QVERIFY(SaveConfig());
+    QVERIFY(QDir(m_dir->path()).mkpath("Data"));
+    gDataSource = dataSource;
+    const QStringList before = TestDb::filesUnder(m_dir->path());
+    const QString file = QDir(m_dir->path()).filePath(dataSource);
+
+    QString error;
+    bool ok = false;
+    if (way == "open") {
+        ok = OpenConnection();
+        error = gConnectionError;
+    } else if (way == "reconnect") {
+        ok = Reconnect();
+        error = gConnectionError;
+    } else {
+        ok = TestConnectionValues(ConnectionValuesFromGlobals(), &error);
+    }
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(file), qPrintable(error));
+    QVERIFY(!IsConnectionAlive());
+    QCOMPARE(TestDb::filesUnder(m_dir->path()), before);
+}
+
+void tst_modConfig::createDatabaseMakesANewOneOnly()
+{
+    ReadConfig();
+    gDataSource = "Shop/New.db";
+    const QString file = QDir(m_dir->path()).filePath("Shop/New.db");
+    QString error;
+    QVERIFY2(CreateDatabase(ConnectionValuesFromGlobals(), &error), qPrintable(error));
+    QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(TestConnectionValues(ConnectionValuesFromGlobals(), &error));
+    QVERIFY2(OpenConnection(), qPrintable(gConnectionError));
+    QVERIFY(TestDb::exec(gConnection, "INSERT INTO sys_Setting (Type, Attribute, Content) VALUES (?, ?, ?)", {"Test", "a", "kept"}));
+    CloseConnection();
+
+    // A second creation is refused and leaves the database as it is.
+    QVERIFY(!CreateDatabase(ConnectionValuesFromGlobals(), &error));
+    QVERIFY2(error.contains("already exists"), qPrintable(error));
+    QVERIFY(OpenConnection());
+    QCOMPARE(TestDb::scalar(gConnection, "SELECT Content FROM sys_Setting WHERE Type = 'Test'").toString(),
+             QString("kept"));
+}
+
+void tst_modConfig::databaseFileIsOwnerOnly()
+{
+    ReadConfig();
+    QString error;
+    QVERIFY2(CreateDatabase(ConnectionValuesFromGlobals(), &error), qPrintable(error));
+    // A file that everyone may read (an older installation) is tightened.
+    const QString file = SqliteFileOf(gDataSource);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther));
+    QVERIFY2(OpenConnection(), qPrintable(gConnectionError));
+    QVERIFY(TestDb::exec(gConnection, "INSERT INTO sys_Setting (Type, Attribute, Content) VALUES (?, ?, ?)", {"Test", "a", "x"}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const QString& f : {file, file + "-wal", file + "-shm"}) {
+        QVERIFY2(QFile::exists(f), qPrintable(f));
+        QCOMPARE(QFile::permissions(f) & others, QFileDevice::Permissions());
+    }
+}
+
+void tst_modConfig::cleanCloseFoldsTheLogIntoTheFile()
+{
+    ReadConfig();
+    QString error;
+    QVERIFY2(CreateDatabase(ConnectionValuesFromGlobals(), &error), qPrintable(error));
+    QVERIFY2(OpenConnection(), qPrintable(gConnectionError));
+    const QString file = SqliteFileOf(gDataSource);
+    // Another terminal keeps the database open, so closing alone does not
+    // end the log.
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "otherTerminal");
+    other.setDatabaseName(file);
+    QVERIFY(other.open());
+    QVERIFY(TestDb::scalar(other, "SELECT COUNT(*) FROM sys_Setting").isValid());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(TestDb::exec(gConnection, "INSERT INTO sys_Setting (Type, Attribute, Content) VALUES (?, ?, ?)",
+                             {"Test", QString::number(i), "shift"}));
+    QVERIFY(QFileInfo(file + "-wal").size() > 0);
+    CloseConnection();
+    QCOMPARE(QFileInfo(file + "-wal").size(), 0);
+
+    // The file alone, copied as a backup is, holds every change.
+    const QString copy = QDir(m_dir->path()).filePath("copy.db");
+    QVERIFY(QFile::copy(file, copy));
+    QCOMPARE(TestDb::scalarInFile(copy, "SELECT COUNT(*) FROM sys_Setting WHERE Content = 'shift'").toInt(), 3);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("otherTerminal");
+}
+
+void tst_modConfig::fileInsideTheProgramFolderIsStoredRelative_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("dataSource"); // %1: the program folder
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("default") << "QSQLITE" << "" << "";
+    QTest::newRow("absolute inside") << "QSQLITE" << "%1/Data/QOV_DB.db" << "Data/QOV_DB.db";
+    QTest::newRow("relative") << "QSQLITE" << "Data/Shop.db" << "Data/Shop.db";
+    QTest::newRow("outside") << "QSQLITE" << "/srv/qov/pos.db" << "/srv/qov/pos.db";
+    QTest::newRow("beside the folder") << "QSQLITE" << "%1/../pos.db" << "%1/../pos.db";
+    QTest::newRow("server") << "QPSQL" << "db.example:5433" << "db.example:5433";
+}
+
+void tst_modConfig::fileInsideTheProgramFolderIsStoredRelative()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, dataSource);
+    QFETCH(QString, stored);
+    ReadConfig();
+    gProvider = provider;
+    gDataSource = dataSource.arg(m_dir->path());
+    QVERIFY(SaveConfig());
+    QCOMPARE(IniFile(MainIniPath()).read("Connection", "DataSource"), stored.arg(m_dir->path()));
 }
 
 QTEST_GUILESS_MAIN(tst_modConfig)

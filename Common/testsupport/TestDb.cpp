@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -103,6 +104,33 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     QSqlQuery q(db);
     if (!run(q, sql, values) || !q.next()) return {};
     return q.value(0);
+}
+
+QVariant scalarInFile(const QString& file, const QString& sql)
+{
+    const QString name = QStringLiteral("scalarInFile");
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) v = scalar(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return v;
+}
+
+QStringList filesUnder(const QString& dir)
+{
+    QStringList out;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                      QDir::Name)) {
+        out << f.fileName();
+        if (f.isDir())
+            for (const QString& inner : filesUnder(f.filePath()))
+                out << f.fileName() + QLatin1Char('/') + inner;
+    }
+    return out;
 }
 
 } // namespace TestDb

@@ -28,4 +28,10 @@ bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values
 // The first value of the first row; invalid when there is none.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
+// The same on a private connection to an SQLite file that exists.
+QVariant scalarInFile(const QString& file, const QString& sql);
+
+// Every file and folder under dir, as paths relative to it, by name.
+QStringList filesUnder(const QString& dir);
+
 } // namespace TestDb

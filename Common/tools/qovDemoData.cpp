@@ -1,14 +1,18 @@
 // Fills a new SQLite database with the demo restaurant:
 //   qovDemoData <database file> <demo data file> [<MAIN.INI>]
-// A database that already holds users is left as it is. Given the program
+// A missing file is made through the one step that creates a database; a
+// database that already holds users is left as it is. Given the program
 // folder's MAIN.INI, the demo terminal's own settings go there as well, where
 // the file has none yet: it returns to its desktop after 60 seconds without a
 // touch (setting 903, [Local] TimesUp).
 #include "IniFile.h"
 #include "Schema.h"
+#include "modConfig.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -20,11 +24,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qovDemoData <database file> <demo data file> [<MAIN.INI>]\n");
         return 2;
     }
+    const QString file = QFileInfo(args[1]).absoluteFilePath();
+    QString error;
+    if (!QFileInfo::exists(file) && !CreateDatabase({QStringLiteral("QSQLITE"), file, {}, {}, {}}, &error)) {
+        std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(file), qPrintable(error));
+        return 1;
+    }
     int rc = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
-        db.setDatabaseName(args[1]);
-        QString error;
+        db.setDatabaseName(file);
         if (!db.open()) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(args[1]));
             rc = 1;
@@ -32,6 +41,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "demo data not loaded: %s\n", qPrintable(error));
             rc = 1;
         }
+        // The file alone holds the demo: no write-ahead log left behind.
+        if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("demo"));

@@ -130,6 +130,9 @@ private:
     void tickClock();
     void releaseObjects();
     bool reopenAfterCompaction();
+    // The administrator's own commands check the user themselves: a hidden
+    // menu item is no right. False after telling the user.
+    bool isAdministrator(const char* refusedKey, const QString& refusedText);
 
     bool mbAllowClose = true;
     QMdiArea* m_mdi = nullptr;

@@ -84,8 +84,20 @@ bool frmMain::reopenAfterCompaction()
     return false;
 }
 
+bool frmMain::isAdministrator(const char* refusedKey, const QString& refusedText)
+{
+    if (gUserID == SUPERUSERCODE) return true;
+    gLanguage->AppExeName = gAppExeName;
+    gLanguage->Section = QStringLiteral("frmMain");
+    MsgBox(this, gLanguage->getValue(QLatin1String(refusedKey), QString(), refusedText), QMessageBox::Ok,
+           QMessageBox::Warning, Msg_Title);
+    return false;
+}
+
 void frmMain::mnu_Admin_CompactJetDatabase_Click()
 {
+    if (!isAdministrator("Msg_CompactJetDatabase_Refused", QStringLiteral("只有系统管理员才能压缩数据库。")))
+        return;
     if (MsgBox(this, Msg_CompactJetDatabase_Confirm, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
                Msg_Title) != QMessageBox::Yes)
         return;
@@ -101,7 +113,8 @@ void frmMain::mnu_Admin_CompactJetDatabase_Click()
     }
     mbAllowClose = false;
     Unload();
-    // Nothing may keep the database file open while it is replaced.
+    // SQLite compacts in place under its own locks; the program's objects let
+    // go of the database so that nothing of theirs holds a statement open.
     releaseObjects();
     delete gUserRights;
     gUserRights = nullptr;
@@ -117,16 +130,8 @@ void frmMain::mnu_Admin_CompactJetDatabase_Click()
 
 void frmMain::mnu_Admin_ClearBusinessData_Click()
 {
-    gLanguage->AppExeName = gAppExeName;
-    gLanguage->Section = QStringLiteral("frmMain");
-    // Checked here too: a hidden menu item is no right.
-    if (gUserID != SUPERUSERCODE) {
-        MsgBox(this,
-               gLanguage->getValue(QStringLiteral("Msg_ClearBusinessData_Refused"), QString(),
-                                   QStringLiteral("只有系统管理员才能清除业务数据。")),
-               QMessageBox::Ok, QMessageBox::Warning, Msg_Title);
+    if (!isAdministrator("Msg_ClearBusinessData_Refused", QStringLiteral("只有系统管理员才能清除业务数据。")))
         return;
-    }
     for (const QString& title : {Msg_Title1, Msg_Title2, Msg_Title3})
         if (MsgBox(this, Msg_ClearBusinessData_Confirm, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
                    title) != QMessageBox::Yes)

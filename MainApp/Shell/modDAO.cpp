@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
@@ -50,7 +51,7 @@ bool ClearBusinessData(QSqlDatabase& db, QString* error)
     return true;
 }
 
-std::function<bool(const QString&)>& CompactBeforeReplaceHook()
+std::function<bool(const QString&)>& CompactAfterBackupHook()
 {
     static std::function<bool(const QString&)> hook;
     return hook;
@@ -63,14 +64,16 @@ QString BackupFileOf(const QString& sFile)
 
 namespace {
 
-// Runs one statement on a private connection to file; "" on success.
+// Runs work on a private connection to file, which must exist (opening
+// never creates it); "" on success.
 QString onFile(const QString& file, const std::function<QString(QSqlDatabase&)>& work)
 {
     const QString name = QStringLiteral("qovCompact_") + QUuid::createUuid().toString(QUuid::Id128);
     QString result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             result = db.lastError().text();
         else
@@ -81,53 +84,61 @@ QString onFile(const QString& file, const std::function<QString(QSqlDatabase&)>&
     return result;
 }
 
+QString exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec() ? QString() : q.lastError().text();
+}
+
 } // namespace
 
 QString CompactDatabaseFile(const QString& sFile, bool bBackup)
 {
     const QFileInfo info(sFile);
     if (!info.isFile()) return QStringLiteral("数据库文件不存在。");
-    // Another program still has the database open: its journal is there.
-    if (QFileInfo(sFile + QStringLiteral("-wal")).size() > 0 || QFile::exists(sFile + QStringLiteral("-journal")))
-        return QStringLiteral("数据库正在被其他程序使用，不能压缩。");
-
-    const QString temp =
-        info.absoluteDir().filePath(info.fileName() + QStringLiteral(".compact-") +
-                                    QUuid::createUuid().toString(QUuid::Id128));
-    auto cleanup = [&] {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-    };
-    QString error = onFile(sFile, [&](QSqlDatabase& db) {
+    return onFile(sFile, [&](QSqlDatabase& db) {
+        if (bBackup) {
+            // A consistent copy taken under SQLite's read lock, while other
+            // programs may have the database open; it becomes the backup
+            // only once it is whole.
+            const QString copy = info.absoluteDir().filePath(info.fileName() + QStringLiteral(".backup-") +
+                                                             QUuid::createUuid().toString(QUuid::Id128));
+            // Made empty first, for its owner only: the copy holds the
+            // members' data too.
+            QFile empty(copy);
+            QString error = empty.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                                ? QString()
+                                : empty.errorString();
+            empty.close();
+            if (error.isEmpty()) error = exec(db, QStringLiteral("VACUUM INTO ?"), {copy});
+            if (error.isEmpty()) {
+                if (std::rename(QFile::encodeName(copy).constData(),
+                                QFile::encodeName(BackupFileOf(sFile)).constData()) != 0)
+                    error = QString::fromLocal8Bit(std::strerror(errno));
+            }
+            if (!error.isEmpty()) {
+                QFile::remove(copy);
+                return error;
+            }
+        }
+        if (CompactAfterBackupHook() && !CompactAfterBackupHook()(sFile))
+            return QStringLiteral("the compaction was stopped before it began");
+        // In place, under SQLite's own locks: the file is never replaced, so
+        // a program that has it open goes on working on the same database.
+        QString error = exec(db, QStringLiteral("VACUUM"));
+        if (!error.isEmpty()) return error;
+        // Fold the log into the (now smaller) file; a reader still at work
+        // only delays that, so its answer does not matter.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("VACUUM INTO ?"));
-        q.addBindValue(temp);
-        return q.exec() ? QString() : q.lastError().text();
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) return q.lastError().text();
+        const QString verdict = q.value(0).toString();
+        return verdict == QLatin1String("ok") ? QString() : verdict;
     });
-    if (error.isEmpty())
-        error = onFile(temp, [](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) return q.lastError().text();
-            const QString verdict = q.value(0).toString();
-            return verdict == QLatin1String("ok") ? QString() : verdict;
-        });
-    if (error.isEmpty() && CompactBeforeReplaceHook() && !CompactBeforeReplaceHook()(temp))
-        error = QStringLiteral("the compaction was stopped before the file was replaced");
-    if (error.isEmpty() && bBackup) {
-        const QString backup = BackupFileOf(sFile);
-        QFile::remove(backup);
-        QFile source(sFile);
-        if (!source.copy(backup)) error = source.errorString();
-    }
-    if (error.isEmpty()) {
-        QFile::setPermissions(temp, QFile::permissions(sFile));
-        // rename() replaces the file in one step: a reader sees the old
-        // database or the new one, never none.
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(sFile).constData()) != 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (!error.isEmpty()) cleanup();
-    return error;
 }
 
 QString VacuumServerDatabase(QSqlDatabase& db)

@@ -16,16 +16,16 @@ QStringList ClearBusinessDataStatements();
 // statement's message.
 bool ClearBusinessData(QSqlDatabase& db, QString* error);
 
-// Compacts the SQLite database file sFile: a compacted copy is written
-// beside it under a unique name, checked, and then replaces the file in one
-// step. With bBackup the previous file stays beside it as BackupFileOf(sFile).
-// Every connection to the file must be closed. "" on success, else why not;
-// on any failure the database file is as it was.
+// Compacts the SQLite database file sFile in place (SQLite's VACUUM, under
+// its own locks): other programs may keep it open and go on reading and
+// writing, and the file is never replaced. With bBackup a consistent copy
+// is kept first as BackupFileOf(sFile). "" on success, else why not; on a
+// failure the database is as it was.
 QString CompactDatabaseFile(const QString& sFile, bool bBackup);
 QString BackupFileOf(const QString& sFile);
-// Runs after the compacted copy is checked and before it replaces the
-// file; false stops the compaction (tests inject a failure here).
-std::function<bool(const QString& compactedFile)>& CompactBeforeReplaceHook();
+// Runs after the backup and before the compaction; false stops it (tests
+// inject a failure here).
+std::function<bool(const QString& databaseFile)>& CompactAfterBackupHook();
 
 // The server engine's compaction: VACUUM on the connection. "" on success.
 QString VacuumServerDatabase(QSqlDatabase& db);

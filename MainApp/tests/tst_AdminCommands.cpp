@@ -1,7 +1,8 @@
 // The main window's administration commands on real databases: clearing
 // the business data (all or nothing, administrator only), compaction
-// (every row kept, a failure before the replace harmless), the connection
-// change, the programs it starts and the help file.
+// (administrator only, in place, every row kept, also of a program that
+// has the database open), the connection change, the programs it starts
+// and the help file.
 #include "MainTestKit.h"
 
 #include "AppPath.h"
@@ -13,15 +14,22 @@
 #include "modPrograms.h"
 #include "modPublic.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include <cstdio>
 
 class tst_AdminCommands : public QObject
 {
@@ -33,6 +41,9 @@ private Q_SLOTS:
     void clearBusinessDataNeedsTheAdministrator();
     void compaction_data();
     void compaction();
+    void compactionWhileAnotherProgramHasTheDatabaseOpen();
+    void compactionNeedsTheAdministrator_data();
+    void compactionNeedsTheAdministrator();
     void compactionOfMissingFile();
     void serverCompactionRunsVacuum();
     void cancelledConnectionChange();
@@ -155,14 +166,30 @@ static QMap<QString, int> rowCounts()
 
 void tst_AdminCommands::compaction_data()
 {
-    QTest::addColumn<bool>("failBeforeReplace");
+    QTest::addColumn<bool>("failAfterBackup");
     QTest::newRow("compacted") << false;
-    QTest::newRow("failure before the replace") << true;
+    QTest::newRow("failure after the backup") << true;
+}
+
+// The files named after the database beside it, but its own log files.
+static QStringList filesBeside(const QString& file)
+{
+    QStringList out =
+        QFileInfo(file).absoluteDir().entryList({QFileInfo(file).fileName() + QLatin1Char('*')}, QDir::Files, QDir::Name);
+    for (const char* log : {"-wal", "-shm"})
+        out.removeAll(QFileInfo(file).fileName() + QLatin1String(log));
+    return out;
+}
+
+static ino_t inodeOf(const QString& file)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 void tst_AdminCommands::compaction()
 {
-    QFETCH(bool, failBeforeReplace);
+    QFETCH(bool, failAfterBackup);
     MainTestKit kit;
     QSqlDatabase db = kit.useDemoDatabase("sqlite", "compact");
     const QString file = db.databaseName();
@@ -176,31 +203,36 @@ void tst_AdminCommands::compaction()
     QVERIFY(q.exec("CREATE TABLE scratch (x TEXT)"));
     for (int i = 0; i < 200; ++i) QVERIFY(q.exec("INSERT INTO scratch VALUES ('" + QString(500, 'x') + "')"));
     QVERIFY(q.exec("DROP TABLE scratch"));
+    QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     q.finish();
     const QMap<QString, int> before = rowCounts();
+    const qint64 sizeBefore = QFileInfo(file).size();
+    const ino_t inode = inodeOf(file);
+    const QStringList beside = filesBeside(file);
     main->mdiArea()->addSubWindow(new QLabel("report"))->show();
     kit.clearJournal();
 
-    QString replaced;
-    CompactBeforeReplaceHook() = [&](const QString& temp) {
-        replaced = temp;
-        return !failBeforeReplace;
-    };
+    CompactAfterBackupHook() = [&](const QString&) { return !failAfterBackup; };
     QString shown;
     ModalAnswerer::enqueue(ModalAnswerer::click("cmdYes"), "MsgBox");
     ModalAnswerer::enqueue(capture(&shown), "MsgBox");
     main->menuItem("mnu_Admin_CompactJetDatabase")->trigger();
-    CompactBeforeReplaceHook() = nullptr;
+    CompactAfterBackupHook() = nullptr;
     QCOMPARE(ModalAnswerer::pending(), 0);
 
-    QCOMPARE(shown, failBeforeReplace ? QStringLiteral("the compaction was stopped before the file was replaced")
-                                      : QStringLiteral("数据库压缩完成。"));
-    // The compacted copy lay beside the database under a name of its own
-    // and is gone either way.
-    QCOMPARE(QFileInfo(replaced).absolutePath(), QFileInfo(file).absolutePath());
-    QVERIFY(replaced != file);
-    QVERIFY(!QFile::exists(replaced));
-    QCOMPARE(QFile::exists(BackupFileOf(file)), !failBeforeReplace);
+    QCOMPARE(shown, failAfterBackup ? QStringLiteral("the compaction was stopped before it began")
+                                    : QStringLiteral("数据库压缩完成。"));
+    // The file itself was compacted, never replaced by another one; the
+    // backup beside it is the only file added.
+    QCOMPARE(inodeOf(file), inode);
+    if (!failAfterBackup) QVERIFY(QFileInfo(file).size() < sizeBefore);
+    QStringList expected = beside + QStringList{QFileInfo(BackupFileOf(file)).fileName()};
+    expected.sort();
+    QCOMPARE(filesBeside(file), expected);
+    QVERIFY(QFile::exists(BackupFileOf(file)));
+    QCOMPARE(QFile::permissions(BackupFileOf(file)) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    QCOMPARE(TestDb::scalarInFile(BackupFileOf(file), "SELECT COUNT(*) FROM sys_User").toInt(), before.value("sys_User"));
     // Reopened, every row kept, the host and modules made again.
     QVERIFY(gConnection.isOpen());
     QCOMPARE(rowCounts(), before);
@@ -208,6 +240,110 @@ void tst_AdminCommands::compaction()
     QCOMPARE(kit.journal().filter("Init|").size(), 6);
     QVERIFY(main->allowClose());
     QVERIFY(gUserRights);
+}
+
+// The other program of the two-process test: it opens the database as the
+// programs do, reads, says "read", waits for a line on its input and then
+// writes three rows.
+static int holdThenWrite(const QString& file)
+{
+    int rc = 1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "till");
+        db.setDatabaseName(file);
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+        QSqlQuery q(db);
+        if (db.open() && q.exec("PRAGMA journal_mode=WAL") && q.exec("SELECT COUNT(*) FROM till_rows") && q.next()) {
+            const int rows = q.value(0).toInt();
+            q.finish();
+            std::printf("read %d\n", rows);
+            std::fflush(stdout);
+            char line[16];
+            if (std::fgets(line, sizeof line, stdin)) {
+                rc = 0;
+                for (int i = 0; i < 3 && rc == 0; ++i)
+                    if (!q.exec(QStringLiteral("INSERT INTO till_rows VALUES (%1)").arg(5000 + i))) rc = 1;
+                std::printf(rc == 0 ? "wrote\n" : "failed: %s\n", qPrintable(q.lastError().text()));
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("till");
+    return rc;
+}
+
+void tst_AdminCommands::compactionWhileAnotherProgramHasTheDatabaseOpen()
+{
+    MainTestKit kit;
+    QSqlDatabase db = kit.useDemoDatabase("sqlite", "compactshared");
+    const QString file = db.databaseName();
+    kit.addAdministrator();
+    kit.closeOwnConnection();
+    frmMain* main = kit.logIn("SUPERUSERCODE", "9999");
+    QVERIFY(main);
+    QSqlQuery q(gConnection);
+    QVERIFY(q.exec("CREATE TABLE till_rows (n INTEGER)"));
+    QVERIFY(gConnection.transaction());
+    for (int i = 0; i < 2000; ++i) QVERIFY(q.exec(QStringLiteral("INSERT INTO till_rows VALUES (%1)").arg(i)));
+    QVERIFY(gConnection.commit());
+    QVERIFY(q.exec("DELETE FROM till_rows WHERE n % 3 = 0"));
+    const int kept = 2000 - 667;
+    // The log is empty: the other program, which has only read, leaves it so.
+    QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    q.finish();
+
+    QProcess till;
+    till.start(QCoreApplication::applicationFilePath(), {"--hold-then-write", file});
+    QVERIFY2(till.waitForStarted(10000), qPrintable(till.errorString()));
+    QByteArray said;
+    while (!said.contains('\n') && till.state() == QProcess::Running)
+        if (till.waitForReadyRead(60000)) said += till.readAllStandardOutput();
+    QCOMPARE(said.trimmed(), QByteArray("read ") + QByteArray::number(kept));
+
+    QString shown;
+    ModalAnswerer::enqueue(ModalAnswerer::click("cmdYes"), "MsgBox");
+    ModalAnswerer::enqueue(capture(&shown), "MsgBox");
+    main->menuItem("mnu_Admin_CompactJetDatabase")->trigger();
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    QCOMPARE(shown, QStringLiteral("数据库压缩完成。"));
+
+    till.write("go\n");
+    till.closeWriteChannel();
+    QVERIFY(till.waitForFinished(60000));
+    const QByteArray out = till.readAllStandardOutput() + till.readAllStandardError();
+    QVERIFY2(till.exitStatus() == QProcess::NormalExit && till.exitCode() == 0, out.constData());
+
+    // A fresh connection sees every row, the other program's three too.
+    QCOMPARE(TestDb::scalarInFile(file, "SELECT COUNT(*) FROM till_rows").toInt(), kept + 3);
+    QCOMPARE(TestDb::scalarInFile(file, "PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(TestDb::scalar(gConnection, "SELECT COUNT(*) FROM till_rows").toInt(), kept + 3);
+}
+
+void tst_AdminCommands::compactionNeedsTheAdministrator_data()
+{
+    TestDb::addEngineRows();
+}
+
+void tst_AdminCommands::compactionNeedsTheAdministrator()
+{
+    QFETCH(QString, engine);
+    MainTestKit kit;
+    const QSqlDatabase db = kit.useDemoDatabase(engine, "compactright");
+    const QString file = db.databaseName();
+    kit.closeOwnConnection();
+    frmMain* main = kit.logIn("1001", "1111");
+    QVERIFY(!main->menuItem("mnu_Admin_CompactJetDatabase")->isVisible());
+    QString shown;
+    ModalAnswerer::enqueue(capture(&shown), "MsgBox");
+    // Reached another way than by the hidden item: refused before the
+    // question, and the connection is left as it was.
+    main->mnu_Admin_CompactJetDatabase_Click();
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    QCOMPARE(shown, QStringLiteral("只有系统管理员才能压缩数据库。"));
+    QVERIFY(gConnection.isOpen());
+    QVERIFY(main->allowClose());
+    if (engine == "sqlite") QVERIFY(!QFile::exists(BackupFileOf(file)));
 }
 
 void tst_AdminCommands::compactionOfMissingFile()
@@ -314,5 +450,15 @@ void tst_AdminCommands::shippedHelpOpens()
     ModalAnswerer::clear();
 }
 
-QTEST_MAIN(tst_AdminCommands)
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--hold-then-write") == 0) {
+        QCoreApplication app(argc, argv);
+        return holdThenWrite(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    tst_AdminCommands test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_AdminCommands.moc"

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void configStoresTheServer();
     void standardButtonsInTheLanguage_data();
     void standardButtonsInTheLanguage();
+    void configRefusesAMissingFile_data();
+    void configRefusesAMissingFile();
 };
 
 static void writeTips(const QString& file, const QStringList& lines)
@@ -55,6 +58,15 @@ static void writeTips(const QString& file, const QStringList& lines)
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(lines.join('\n').toUtf8() + (lines.isEmpty() ? "" : "\n"));
+}
+
+// Notes a message box's text, then answers OK.
+static ModalAnswerer::Action noteMessage(QString* text)
+{
+    return [text](QWidget* w) {
+        *text = w->findChild<QLabel*>("qt_msgbox_label")->text();
+        ModalAnswerer::click("cmdOK")(w);
+    };
 }
 
 static void prepareTexts(MainTestKit& kit)
@@ -295,12 +307,7 @@ void tst_MainDialogs::configRefusesAndCancels()
             QTest::mouseClick(w->findChild<QWidget*>("cmdCancel"), Qt::LeftButton);
         },
         "frm_sm_Config");
-    ModalAnswerer::enqueue(
-        [&](QWidget* w) {
-            shown = w->findChild<QLabel*>("qt_msgbox_label")->text();
-            ModalAnswerer::click("cmdOK")(w);
-        },
-        "MsgBox");
+    ModalAnswerer::enqueue(noteMessage(&shown), "MsgBox");
     QVERIFY(!frm_sm_Config::ShowMe());
     QCOMPARE(ModalAnswerer::pending(), 0);
     QCOMPARE(shown, QStringLiteral("服务器名称不能为空"));
@@ -331,12 +338,7 @@ void tst_MainDialogs::configStoresTheServer()
             QTest::mouseClick(w->findChild<QWidget*>("cmdOK"), Qt::LeftButton);
         },
         "frm_sm_Config");
-    ModalAnswerer::enqueue(
-        [&](QWidget* w) {
-            failure = w->findChild<QLabel*>("qt_msgbox_label")->text();
-            ModalAnswerer::click("cmdOK")(w);
-        },
-        "MsgBox");
+    ModalAnswerer::enqueue(noteMessage(&failure), "MsgBox");
     QVERIFY(frm_sm_Config::ShowMe());
     QCOMPARE(ModalAnswerer::pending(), 0);
     QVERIFY2(failure.startsWith("数据库连接失败："), qPrintable(failure));
@@ -380,6 +382,51 @@ void tst_MainDialogs::standardButtonsInTheLanguage()
         QDir().mkpath(shots);
         box.grab().save(QDir(shots).filePath(QStringLiteral("qovMainApp_QMessageBox_%1.png").arg(language)));
     }
+}
+
+void tst_MainDialogs::configRefusesAMissingFile_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("source"); // in the program folder
+    for (const char* button : {"cmdConnect", "cmdOK"}) {
+        QTest::newRow(qPrintable(QString(button) + ": file moved away")) << button << "Data/Moved.db";
+        QTest::newRow(qPrintable(QString(button) + ": mistyped folder")) << button << "Dta/QOV_DB.db";
+    }
+}
+
+void tst_MainDialogs::configRefusesAMissingFile()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, source);
+    MainTestKit kit;
+    kit.writeConnection("QSQLITE", "Data/QOV_DB.db");
+    prepareTexts(kit);
+    QVERIFY(QDir(kit.file(".")).mkpath("Data"));
+    QFile f(kit.file("MAIN.INI"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QString failure;
+    bool stillOpen = false;
+    ModalAnswerer::enqueue(
+        [&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtDataSource_0")->setText(source);
+            QTest::mouseClick(w->findChild<QWidget*>(button), Qt::LeftButton);
+            stillOpen = w->isVisible();
+            QTest::mouseClick(w->findChild<QWidget*>("cmdCancel"), Qt::LeftButton);
+        },
+        "frm_sm_Config");
+    ModalAnswerer::enqueue(noteMessage(&failure), "MsgBox");
+    QVERIFY(!frm_sm_Config::ShowMe());
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    QVERIFY(stillOpen);
+    // "数据库连接失败：" and the reason, which names the file.
+    QVERIFY2(failure.startsWith("数据库连接失败：" + QString("the database file ")), qPrintable(failure));
+    QVERIFY2(failure.contains(kit.file(source)), qPrintable(failure));
+    QVERIFY(!QFileInfo::exists(kit.file(source)));
+    QVERIFY(!QFileInfo::exists(kit.file("Dta")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 QTEST_MAIN(tst_MainDialogs)

@@ -8,10 +8,12 @@
 #include "TestDb.h"
 #include "frmMain.h"
 #include "frmWelcome.h"
+#include "modConfig.h"
 #include "modMain.h"
 #include "modMsgBox.h"
 #include "modPublic.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void workingConnection_data() { TestDb::addEngineRows(); }
     void workingConnection();
     void missingMainIni();
+    void missingDatabaseFile_data();
+    void missingDatabaseFile();
     void brokenConnection_data();
     void brokenConnection();
     void commandLine_data();
@@ -74,15 +78,59 @@ void tst_MainStart::missingMainIni()
 {
     MainTestKit kit;
     QVERIFY(!QFile::exists(kit.file("MAIN.INI")));
-    // A new embedded database has no users yet: the login is cancelled.
+    // The default database of the program folder, new: it has no users yet,
+    // so the login is cancelled.
+    QString error;
+    QVERIFY2(CreateDatabase({"QSQLITE", "Data/QOV_DB.db", {}, {}, {}}, &error), qPrintable(error));
     ModalAnswerer::enqueue(ModalAnswerer::click("cmdCancel"), "frm_sm_Login");
     QCOMPARE(Main(), MainResult::Ended);
     const IniFile ini(kit.file("MAIN.INI"));
     QCOMPARE(ini.keys("Connection").size(), 6);
-    QCOMPARE(ini.read("Connection", "DataSource"), AppFile("Data/QOV_DB.db"));
-    QVERIFY(QFile::exists(kit.file("Data/QOV_DB.db")));
+    // Relative: a copied program folder uses its own database.
+    QCOMPARE(ini.read("Connection", "DataSource"), QStringLiteral("Data/QOV_DB.db"));
     QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrine", "Tavrine").value("Language/Language").toString(),
              QStringLiteral("0"));
+}
+
+void tst_MainStart::missingDatabaseFile_data()
+{
+    QTest::addColumn<QString>("answer"); // to the question
+    QTest::newRow("No ends the program") << "cmdNo";
+    QTest::newRow("set-up offered, cancelled") << "cmdYes";
+}
+
+void tst_MainStart::missingDatabaseFile()
+{
+    QFETCH(QString, answer);
+    MainTestKit kit;
+    kit.writeConnection("QSQLITE", "Data/QOV_DB.db");
+    QVERIFY(QDir(kit.file(".")).mkpath("Data"));
+    const QString file = kit.file("Data/QOV_DB.db");
+
+    QString asked;
+    ModalAnswerer::enqueue(
+        [&](QWidget* w) {
+            asked = w->findChild<QLabel*>("qt_msgbox_label")->text();
+            ModalAnswerer::click(answer)(w);
+        },
+        "MsgBox");
+    QString offered;
+    if (answer == "cmdYes")
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                offered = w->findChild<QLineEdit*>("txtDataSource_0")->text();
+                ModalAnswerer::click("cmdCancel")(w);
+            },
+            "frm_sm_Config");
+    QCOMPARE(Main(), MainResult::Ended);
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    QCOMPARE(asked, gMsgConnectionFault);
+    QVERIFY2(gConnectionError.contains(file), qPrintable(gConnectionError));
+    if (answer == "cmdYes") QCOMPARE(SqliteFileOf(offered), file);
+    // Nothing was created: no new, empty restaurant in place of the old one.
+    QCOMPARE(QDir(kit.file("Data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(TestDb::filesUnder(kit.file(".")).filter(".db"), QStringList());
+    QVERIFY(!frmMain::instance() || !frmMain::instance()->isVisible());
 }
 
 void tst_MainStart::brokenConnection_data()

@@ -1,4 +1,6 @@
+#include "AppPath.h"
 #include "IniFile.h"
+#include "modConfig.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +31,11 @@ void tst_TouchAppStart::initTestCase()
     m_program = QDir(qEnvironmentVariable("QOV_PROGRAM_DIR")).filePath("qovTouchApp");
     if (!QFile::exists(m_program)) QSKIP("qovTouchApp is not built");
     QVERIFY(m_dir.isValid());
+    // The program folder's database: the program itself never makes one.
+    SetAppPath(m_dir.path());
+    QString error;
+    QVERIFY2(CreateDatabase({"QSQLITE", "Data/QOV_DB.db", {}, {}, {}}, &error), qPrintable(error));
+    SetAppPath(QString());
 }
 
 void tst_TouchAppStart::start(QProcess& p)

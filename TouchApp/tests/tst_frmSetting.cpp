@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,11 +199,12 @@ private Q_SLOTS:
         QCOMPARE(frmSetting::ShowMe(), true);
         QCOMPARE(m_alerts, QStringList());
         QCOMPARE(ini("Provider"), page ? QString("QPSQL") : QString("QSQLITE"));
-        QCOMPARE(ini("DataSource"), source);
+        // A file in the program folder is kept relative to it.
+        QCOMPARE(ini("DataSource"), page ? source : QString("good.db"));
         QCOMPARE(ini("InitialCatalog"), page ? catalog : QString());
         QCOMPARE(ini("UserID"), user);
         QCOMPARE(ini("PersistSecurityInfo"), user.trimmed().isEmpty() ? QString("False") : QString("True"));
-        QCOMPARE(gDataSource, source);
+        QCOMPARE(page ? gDataSource : SqliteFileOf(gDataSource), source);
         QVERIFY(!gConnectionString.contains(password.isEmpty() ? "\x01" : password));
         // The stored values really open.
         QVERIFY2(OpenConnection(), qPrintable(gConnectionError));
@@ -217,6 +219,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::newRow("a text file is no database") << 0 << "notes.txt";
         QTest::newRow("a folder that cannot be made") << 0 << "notes.txt/x/y.db";
+        // Never made: a mistyped or moved file is no new, empty database.
+        QTest::newRow("a file that is not there") << 0 << "Data/Moved.db";
+        QTest::newRow("a folder that is not there") << 0 << "Nowhere/QOV_DB.db";
         QTest::newRow("no server there") << 1 << "127.0.0.1:1";
     }
     void okRefusesWhatDoesNotOpen()
@@ -247,6 +252,8 @@ private Q_SLOTS:
         QCOMPARE(gProvider, QString("QSQLITE"));
         QCOMPARE(gDataSource, QString("old.db"));
         QVERIFY(!QFile::exists(MainIniPath()));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("Data/Moved.db")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("Nowhere")));
         // The wrong file is left as it was.
         QFile f(m_dir.filePath("notes.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "HelpTopics.h"
 #include "IniFile.h"
+#include "ModalAnswerer.h"
 #include "modConfig.h"
 #include "modMain.h"
 #include "modPublic.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -38,6 +41,8 @@ private Q_SLOTS:
     void startsOnEitherEngine();
     void connectionFailure_data();
     void connectionFailure();
+    void missingDatabaseFileOffersTheSetUp_data();
+    void missingDatabaseFileOffersTheSetUp();
     void secondInstanceEndsBeforeReadingAnything();
     void unwritableConfigIsReported();
     void idleTimeOut_data();
@@ -93,6 +98,10 @@ void tst_modMain::init()
     };
     m_problems.clear();
     StartupHooks().ReportProblem = [this](const QString& m) { m_problems << m; };
+    // The program folder's database, made by the one step that makes one.
+    ReadConfig();
+    QString error;
+    QVERIFY2(CreateDatabase(ConnectionValuesFromGlobals(), &error), qPrintable(error));
 }
 
 void tst_modMain::cleanup()
@@ -174,8 +183,11 @@ void tst_modMain::startsOnEitherEngine()
     QCOMPARE(Main(), MainResult::Running);
     QVERIFY2(StartupSteps() == expectedSteps(), qPrintable(StartupSteps().join(',')));
     QCOMPARE(gConnection.driverName(), engine == "postgres" ? QString("QPSQL") : QString("QSQLITE"));
-    if (engine == "sqlite") // the Access file of an older installation names the SQLite file
-        QCOMPARE(gConnection.databaseName(), QDir(m_dir->path()).filePath("Data/QOV_DB.db"));
+    if (engine == "sqlite") { // the Access file of an older installation names the SQLite file
+        QSqlQuery q(gConnection);
+        QVERIFY(q.exec("SELECT file FROM pragma_database_list WHERE name = 'main'") && q.next());
+        QCOMPARE(q.value(0).toString(), QDir(m_dir->path()).filePath("Data/QOV_DB.db"));
+    }
     bool fromServer = false;
     GetSystemDate(&fromServer);
     QVERIFY(fromServer);
@@ -229,6 +241,51 @@ void tst_modMain::connectionFailure()
     QVERIFY(!asked.contains("never-shown"));
     QVERIFY(!gConnectionError.contains("never-shown"));
     QCOMPARE(LoadedForms().isEmpty(), result != int(MainResult::Running));
+}
+
+void tst_modMain::missingDatabaseFileOffersTheSetUp_data()
+{
+    QTest::addColumn<QString>("answer"); // to the question
+    QTest::newRow("No ends the program") << "cmdCancel";
+    QTest::newRow("set-up offered, cancelled") << "cmdOK";
+}
+
+void tst_modMain::missingDatabaseFileOffersTheSetUp()
+{
+    QFETCH(QString, answer);
+    // The database was moved away (with its log) while the program was closed.
+    const QString file = QDir(m_dir->path()).filePath("Data/QOV_DB.db");
+    for (const QString& f : {file, file + "-wal", file + "-shm"})
+        QFile::remove(f);
+    QVERIFY(SaveConfig());
+    const QStringList before = TestDb::filesUnder(m_dir->path());
+
+    // The program's own question and set-up dialog, answered as an operator would.
+    QString asked;
+    ModalAnswerer::enqueue(
+        [&](QWidget* w) {
+            asked = w->findChild<QLabel*>("lblMessage")->text();
+            ModalAnswerer::click(answer)(w);
+        },
+        "frmMsgForm");
+    QString offered;
+    if (answer == "cmdOK")
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                offered = w->findChild<QLineEdit*>("txtDataSource_0")->text();
+                ModalAnswerer::click("cmdCancel")(w);
+            },
+            "frmSetting");
+    QCOMPARE(Main(), MainResult::Ended);
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    ModalAnswerer::clear();
+    QCOMPARE(StartupSteps().last(), answer == "cmdOK" ? QString("ShowConnectionSetting") : QString("AskConnectionSetup"));
+    QCOMPARE(asked, gMsgConnectionFault);
+    QVERIFY2(gConnectionError.contains(file), qPrintable(gConnectionError));
+    if (answer == "cmdOK") QCOMPARE(SqliteFileOf(offered), file);
+    // Nothing was created: no new, empty restaurant in place of the old one.
+    QCOMPARE(TestDb::filesUnder(m_dir->path()), before);
+    QVERIFY(LoadedForms().isEmpty() || !LoadedForms().constFirst()->isVisible());
 }
 
 void tst_modMain::secondInstanceEndsBeforeReadingAnything()
