@@ -174,8 +174,10 @@ bool ReplayCardLogs(QSqlDatabase& db)
         return false;
     }
     WriteLog(QStringLiteral("....开始处理的操作日志: 共 %1 条记录").arg(logs.Count()));
-    if (!db.transaction()) {
-        WriteLog(QStringLiteral("....错误信息:") + db.lastError().text());
+    // A writer from its start: behind another writer it waits its turn here.
+    QString why;
+    if (!SqlDialect::beginTransaction(db, &why)) {
+        WriteLog(QStringLiteral("....错误信息:") + why);
         return false;
     }
     cMemberCard card;

@@ -77,7 +77,7 @@ bool prepare(const QString& name, const SyncPaths& paths, Upload* up)
     up->name = name;
     up->fileTime = QFileInfo(paths.upload + name).lastModified();
     // Two uploads never share a temporary file, whatever their names.
-    QTemporaryFile temp(paths.temp + name + QStringLiteral("-XXXXXX.mdb"));
+    QTemporaryFile temp(paths.temp + name.left(100) + QStringLiteral("-XXXXXX.mdb"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         WriteLog(QStringLiteral("....错误信息:无法建立临时文件:%1 (%2)，留待下次导入").arg(name, temp.errorString()));
