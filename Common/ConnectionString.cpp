@@ -99,7 +99,11 @@ bool open(const QString& text, const QString& connectionName, const QString& bas
             return false;
         }
         db->setDatabaseName(QDir::cleanPath(file));
-        db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // How long a writer waits for another's write lock; a test that holds
+        // the lock on purpose sets a shorter wait through the environment.
+        bool set = false;
+        const int busyMs = qEnvironmentVariableIntValue("QOV_SQLITE_BUSY_TIMEOUT", &set);
+        db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(set && busyMs >= 0 ? busyMs : 5000));
     } else {
         QString host;
         int port = -1;

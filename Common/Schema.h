@@ -13,7 +13,7 @@ namespace Schema {
 
 // Raise when a table or column is added; columns are only ever appended so
 // that field numbers (column positions) never move.
-constexpr int CurrentVersion = 2;
+constexpr int CurrentVersion = 3;
 
 // Creates or upgrades the schema, in one transaction. Changes nothing when
 // the database is already current. Refuses a database written by a newer

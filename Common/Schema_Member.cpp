@@ -18,11 +18,16 @@ void addMemberTables(QList<TableDef>& t)
         "Balance money, ConsumeCount int, ConsumeTotal money, Points money, IsLost flag, IsStop flag, "
         "ModifyTime dt, IsUploaded flag, IsDownloaded flag",
         {"member(MemberID)", "down(IsDownloaded)"}};
+    // ConsumeID numbers the rows of this database. A row received from
+    // another database gets a number here and keeps where it came from and
+    // its number there (SourceName, SourceConsumeID), which tells a row
+    // received twice; rows made here leave them empty.
     t << TableDef{
         "mb_Consume",
         "ConsumeID serial, MemberID id, CardNo id, BillID id, Amount money, Points money, Balance money, "
-        "ConsumeTime dt, UserID code, BranchID code, IsUploaded flag, IsDownloaded flag",
-        {"member(MemberID)", "bill(BillID)"}};
+        "ConsumeTime dt, UserID code, BranchID code, IsUploaded flag, IsDownloaded flag, "
+        "SourceName name, SourceConsumeID bigint",
+        {"member(MemberID)", "bill(BillID)", "UNIQUE source(SourceName, SourceConsumeID)"}};
     // 1 LogID, 2 Operation, 3 CardNo, 5 NewCardNo, 6 Amount, 7 Points,
     // 8 ValidDate, 12 OperateTime, 15 Processed.
     t << TableDef{

@@ -48,6 +48,54 @@ bool beginTransaction(QSqlDatabase& db, QString* error)
     return false;
 }
 
+bool isPassingError(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (!error.isValid()) return false;
+    const QString code = error.nativeErrorCode();
+    switch (engineOf(db)) {
+    case Engine::SQLite: {
+        // Qt's driver calls every failed step a connection error: only the
+        // engine's own code tells.
+        bool ok = false;
+        const int primary = code.toInt(&ok) & 0xff;
+        if (!ok) return false;
+        switch (primary) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+        }
+    }
+    case Engine::PostgreSQL: {
+        if (error.type() == QSqlError::ConnectionError) return true;
+        // A statement on a connection that went away may carry no state.
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (h.isValid() && h.typeName() &&
+            (QByteArray(h.typeName()) == "PGconn*" || QByteArray(h.typeName()) == "pg_conn*")) {
+            const PGconn* handle = *static_cast<const PGconn* const*>(h.constData());
+            if (!handle || PQstatus(handle) == CONNECTION_BAD) return true;
+        }
+        // Connection, resources, operator intervention, system errors;
+        // serialisation, deadlock, lock not granted, statement cancelled.
+        for (const char* cls : {"08", "53", "57P", "58"})
+            if (code.startsWith(QLatin1String(cls))) return true;
+        for (const char* state : {"40001", "40P01", "55P03", "57014"})
+            if (code == QLatin1String(state)) return true;
+        return false;
+    }
+    case Engine::Other:
+        return false;
+    }
+    return false;
+}
+
 bool beginSnapshotTransaction(QSqlDatabase& db)
 {
     if (!db.transaction()) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // The one place that knows how SQLite and PostgreSQL differ. Nothing else in
@@ -31,6 +32,13 @@ bool inTransaction(const QSqlDatabase& db);
 // locked" when another writer committed meanwhile. Elsewhere the driver's
 // own begin. Commit and roll back through QSqlDatabase as usual.
 bool beginTransaction(QSqlDatabase& db, QString* error = nullptr);
+
+// True when a failed statement failed for a reason that can pass and the
+// same work may succeed later: a lock not granted in time, a lost
+// connection, a full disk, an I/O error, too little memory, a serialisation
+// conflict. False for what the statement itself asked (a constraint, a
+// value, a missing column).
+bool isPassingError(const QSqlDatabase& db, const QSqlError& error);
 
 // Begins a transaction whose reads all see one snapshot, and whose writes
 // fail when another connection changed the same rows after that snapshot

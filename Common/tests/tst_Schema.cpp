@@ -260,6 +260,35 @@ private Q_SLOTS:
         QVERIFY(!q.exec("INSERT INTO sys_Setting (Type, Attribute, Content) VALUES ('Branch', 'ID', 'x')"));
     }
 
+    // Consumption rows of a version-2 database keep their numbers; the
+    // columns that tell where a received row came from are appended, and
+    // one origin and number is taken once while the own rows go on numbering.
+    void consumeGainsItsOrigin_data() { TestDb::addEngineRows(); }
+    void consumeGainsItsOrigin()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_consume");
+        QVERIFY(exec(db, "CREATE TABLE mb_Consume (ConsumeID " + SqlDialect::autoIdType(db) +
+                             ", MemberID VARCHAR(40), Amount NUMERIC(19,4) NOT NULL DEFAULT 0)"));
+        QVERIFY(exec(db, "INSERT INTO mb_Consume (MemberID, Amount) VALUES ('M1', 5)"));
+        QVERIFY(exec(db, "INSERT INTO mb_Consume (MemberID, Amount) VALUES ('M2', 6)"));
+        QString error;
+        QVERIFY2(Schema::Ensure(db, &error), qPrintable(error));
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM mb_Consume WHERE SourceName IS NULL AND SourceConsumeID = 0")
+                     .toInt(),
+                 2);
+        QVERIFY(exec(db, "INSERT INTO mb_Consume (MemberID, SourceName, SourceConsumeID) VALUES ('M3', 'BR01', 1)"));
+        QVERIFY(exec(db, "INSERT INTO mb_Consume (MemberID, SourceName, SourceConsumeID) VALUES ('M4', 'BR02', 1)"));
+        QSqlQuery again(db);
+        QVERIFY(!again.exec("INSERT INTO mb_Consume (MemberID, SourceName, SourceConsumeID) VALUES ('M5', 'BR01', 1)"));
+        QVERIFY(exec(db, "INSERT INTO mb_Consume (MemberID) VALUES ('M6')"));
+        // After every number given (PostgreSQL spends one on the refused row too).
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM mb_Consume WHERE ConsumeID >= "
+                            "(SELECT ConsumeID FROM mb_Consume WHERE MemberID = 'M6')")
+                     .toInt(),
+                 1);
+    }
+
     void failedUpgradeChangesNothing_data() { TestDb::addEngineRows(); }
     void failedUpgradeChangesNothing()
     {

@@ -461,13 +461,27 @@ bool cPackage::checkAgainstSchema()
     return good;
 }
 
+bool cPackage::failTarget(const QSqlError& error, const QString& description)
+{
+    if (SqlDialect::isPassingError(Target, error)) m_passing = true;
+    return fail(description);
+}
+
 void cPackage::Import(bool, int, int, bool* ok)
 {
     m_errors.clear();
+    m_skipped.clear();
     m_alreadyApplied = false;
+    m_passing = false;
     bool good = checkAgainstSchema();
     QSqlDatabase& db = Target;
-    if (good && !db.transaction()) good = fail(QStringLiteral("cannot begin: %1").arg(db.lastError().text()));
+    QString why;
+    // A writer from its start: it waits its turn for the write lock here
+    // rather than failing at its first write behind another writer.
+    if (good && !SqlDialect::beginTransaction(db, &why)) {
+        m_passing = true;
+        good = fail(QStringLiteral("cannot begin: %1").arg(why));
+    }
     if (!good) {
         if (ok) *ok = false;
         return;
@@ -476,7 +490,7 @@ void cPackage::Import(bool, int, int, bool* ok)
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM sys_SyncPackage WHERE PackageID = ?"));
     q.addBindValue(PackageID);
     if (!q.exec() || !q.next()) {
-        good = fail(q.lastError().text());
+        good = failTarget(q.lastError(), q.lastError().text());
     } else if (q.value(0).toInt() > 0) {
         m_alreadyApplied = true;
         db.rollback();
@@ -494,12 +508,55 @@ void cPackage::Import(bool, int, int, bool* ok)
         q.addBindValue(RecordValue::toDatabase(FieldType::DateTime, CreateTime, db));
         q.addBindValue(FileName.left(255));
         q.addBindValue(RecordValue::toDatabase(FieldType::DateTime, Clock::current().now(), db));
-        if (!q.exec()) good = fail(q.lastError().text());
+        if (!q.exec()) good = failTarget(q.lastError(), q.lastError().text());
     }
-    if (good && !db.commit()) good = fail(QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
-    if (!good) db.rollback();
+    if (good && !db.commit()) {
+        m_passing = true;
+        good = fail(QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
+    }
+    if (!good) {
+        db.rollback();
+        m_skipped.clear();
+    }
     if (ok) *ok = good;
 }
+
+namespace {
+
+// How the rows of a table are taken.
+enum class RowRule
+{
+    Replace, // a row replaces the held rows with its key or its steps' values
+    Newer,   // the same, unless a held row carries a later change time
+    Once,    // a row is taken once: a key already held is skipped
+    Renumber // the receiver numbers the row; where it came from and its number there tell a repeat
+};
+
+const QString kChangeTime = QStringLiteral("ModifyTime");
+const QString kOrigin = QStringLiteral("SourceName");
+
+RowRule ruleOf(const QString& table, QString* serial)
+{
+    // The card-operation log holds events: each entry is applied once, so a
+    // copy that arrives again must not come back unprocessed.
+    if (table.compare(QLatin1String("mb_CardLog"), Qt::CaseInsensitive) == 0) return RowRule::Once;
+    for (const Schema::ColumnInfo& c : Schema::Columns(table)) {
+        if (c.kind == QLatin1String("serial")) {
+            *serial = c.name;
+            return RowRule::Renumber;
+        }
+    }
+    if (kindOf(table, kChangeTime) == QLatin1String("dt")) return RowRule::Newer;
+    return RowRule::Replace;
+}
+
+QDateTime timeOf(const QVariant& v)
+{
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) return {};
+    return RecordValue::normalise(FieldType::DateTime, v).toDateTime();
+}
+
+} // namespace
 
 bool cPackage::applyTable(int ord, const cPackageTable& t)
 {
@@ -510,21 +567,51 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
         cols << schemaColumn(table, c);
         types << typeOf(table, cols.last());
     }
+    const int fromPackage = int(cols.size());
     const auto indexOf = [&](const QString& c) {
         for (int i = 0; i < cols.size(); ++i)
             if (cols[i].compare(c, Qt::CaseInsensitive) == 0) return i;
         return -1;
     };
+    QString serial;
+    const RowRule rule = ruleOf(table, &serial);
+    // Renumbered rows leave out their number and carry their origin.
+    int serialAt = -1, originAt = -1, originIdAt = -1;
+    if (rule == RowRule::Renumber) {
+        const QString originId = schemaColumn(table, QStringLiteral("Source") + serial);
+        if (schemaColumn(table, kOrigin).isEmpty() || originId.isEmpty())
+            return fail(QStringLiteral("%1: no columns for the origin of its rows").arg(table));
+        for (const QString& c : {kOrigin, originId}) {
+            if (indexOf(c) < 0) {
+                cols << schemaColumn(table, c);
+                types << typeOf(table, cols.last());
+            }
+        }
+        serialAt = indexOf(serial);
+        originAt = indexOf(kOrigin);
+        originIdAt = indexOf(originId);
+    }
+    const int timeAt = rule == RowRule::Newer ? indexOf(kChangeTime) : -1;
+    QList<int> written;
+    for (int i = 0; i < cols.size(); ++i)
+        if (i != serialAt) written << i;
+    const bool replaces = rule == RowRule::Replace || rule == RowRule::Newer;
+
     // Rows that go before a row is stored: the same value in a step's
     // column, or the same key (the row is replaced).
     QStringList terms;
     QList<int> termColumns;
+    QList<int> stepColumns;
     for (int s = 1; s <= t.Steps().Count(); ++s) {
         const int c = indexOf(t.Steps().Item(s)->ColumnName);
         terms << QStringLiteral("(%1 = ?)").arg(sqlColumn(table, cols[c]));
         termColumns << c;
+        stepColumns << c;
     }
-    const QStringList keys = keyColumns(table);
+    // The key that tells a row held: the origin and its number there for a
+    // renumbered row, else the table's key.
+    const QStringList keys = rule == RowRule::Renumber ? QStringList{cols[originAt], cols[originIdAt]}
+                                                       : keyColumns(table);
     QStringList keyTerms;
     QList<int> keyIdx;
     for (const QString& k : keys) {
@@ -544,16 +631,123 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
         }
     }
 
+    // Held rows are looked at only where there are any: a table empty at the
+    // start holds nothing a row of this package could repeat or be older than.
+    bool compare = rule != RowRule::Replace;
+    if (compare) {
+        QSqlQuery any(Target);
+        any.setForwardOnly(true);
+        if (!any.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)))
+            return failTarget(any.lastError(), QStringLiteral("%1: %2").arg(table, any.lastError().text()));
+        compare = any.next();
+    }
+    const auto describe = [&](const QVariantList& row) {
+        QStringList parts;
+        for (int k : std::as_const(keyIdx))
+            parts << QStringLiteral("%1=%2").arg(cols[k], row[k].toString());
+        return QStringLiteral("%1 %2").arg(table, parts.join(QLatin1Char(' ')));
+    };
+    // The rows of the batch that a held row makes a repeat or older, each
+    // noted; false when the lookup failed.
+    const auto dropHeld = [&](QList<QVariantList>& batch) -> bool {
+        QList<int> lookup = keyIdx;
+        if (rule == RowRule::Newer)
+            for (int c : std::as_const(stepColumns))
+                if (!lookup.contains(c)) lookup << c;
+        QStringList where;
+        QVariantList values;
+        for (const QVariantList& row : std::as_const(batch)) {
+            where << QStringLiteral("(%1)").arg(keyTerms.join(QStringLiteral(" AND ")));
+            for (int k : std::as_const(keyIdx))
+                values << row[k];
+            if (rule != RowRule::Newer) continue;
+            for (int c : std::as_const(stepColumns)) {
+                where << QStringLiteral("(%1 = ?)").arg(sqlColumn(table, cols[c]));
+                values << row[c];
+            }
+        }
+        QStringList selected;
+        for (int c : std::as_const(lookup))
+            selected << sqlColumn(table, cols[c]);
+        if (rule == RowRule::Newer) selected << sqlColumn(table, schemaColumn(table, kChangeTime));
+        QSqlQuery held(Target);
+        held.setForwardOnly(true);
+        held.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                         .arg(selected.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR "))));
+        for (int i = 0; i < values.size(); ++i)
+            held.bindValue(i, values[i]);
+        if (!held.exec())
+            return failTarget(held.lastError(), QStringLiteral("%1: %2").arg(table, held.lastError().text()));
+        // Per held row: its key, and for a changing row its step values and time.
+        QHash<QString, QDateTime> byKey;
+        QList<QHash<QString, QDateTime>> byStep(stepColumns.size());
+        const auto keyText = [](const QVariantList& v) {
+            QStringList s;
+            for (const QVariant& x : v)
+                s << x.toString();
+            return s.join(QChar(0x1f));
+        };
+        while (held.next()) {
+            QVariantList key;
+            for (int k = 0; k < keyIdx.size(); ++k)
+                key << held.value(k);
+            const QDateTime at = rule == RowRule::Newer ? timeOf(held.value(int(lookup.size()))) : QDateTime();
+            byKey.insert(keyText(key), at);
+            if (rule != RowRule::Newer) continue;
+            for (int s = 0; s < stepColumns.size(); ++s)
+                byStep[s].insert(held.value(int(lookup.indexOf(stepColumns[s]))).toString(), at);
+        }
+        QList<QVariantList> kept;
+        for (const QVariantList& row : std::as_const(batch)) {
+            QVariantList key;
+            for (int k : std::as_const(keyIdx))
+                key << row[k];
+            const QString text = keyText(key);
+            if (rule != RowRule::Newer) {
+                if (!byKey.contains(text)) {
+                    kept << row;
+                    continue;
+                }
+                m_skipped << QStringLiteral("%1: received before, not applied again").arg(describe(row));
+                continue;
+            }
+            // The row replaces what it meets unless one of those is newer;
+            // a row without a time counts as older than any with one.
+            const QDateTime mine = timeAt >= 0 ? timeOf(row[timeAt]) : QDateTime();
+            QList<QDateTime> met;
+            if (byKey.contains(text)) met << byKey.value(text);
+            for (int s = 0; s < stepColumns.size(); ++s) {
+                const auto it = byStep[s].constFind(row[stepColumns[s]].toString());
+                if (it != byStep[s].constEnd()) met << *it;
+            }
+            QDateTime newest;
+            for (const QDateTime& at : std::as_const(met))
+                if (at.isValid() && (!newest.isValid() || at > newest)) newest = at;
+            if (newest.isValid() && (!mine.isValid() || newest > mine)) {
+                m_skipped << QStringLiteral("%1: the row held is newer (%2, this one %3), kept")
+                                 .arg(describe(row), newest.toString(kTimeFormat),
+                                      mine.isValid() ? mine.toString(kTimeFormat) : QStringLiteral("no time"));
+                continue;
+            }
+            kept << row;
+        }
+        batch = kept;
+        return true;
+    };
+
     // Rows go in batches: one statement deletes what a batch replaces, one
     // inserts it, so a package costs few round trips on a server.
     QSqlQuery src(Source);
     src.setForwardOnly(true);
     if (!src.exec(QStringLiteral("SELECT * FROM %1").arg(rowsTable(ord))))
         return fail(QStringLiteral("%1: %2").arg(table, src.lastError().text()));
-    if (src.record().count() != cols.size())
+    if (src.record().count() != fromPackage)
         return fail(QStringLiteral("%1: the rows do not match their columns").arg(table));
-    const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, sqlColumns(table, cols));
-    const QString rowMarks = QStringLiteral("(%1)").arg(placeholders(int(cols.size())));
+    QStringList writtenCols;
+    for (int i : std::as_const(written))
+        writtenCols << cols[i];
+    const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, sqlColumns(table, writtenCols));
+    const QString rowMarks = QStringLiteral("(%1)").arg(placeholders(int(written.size())));
     struct Prepared
     {
         int rows = 0;
@@ -561,6 +755,7 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
     } prepared;
     QList<QVariantList> batch;
     const auto flush = [&]() -> bool {
+        if (compare && !batch.isEmpty() && !dropHeld(batch)) return false;
         const int n = int(batch.size());
         if (n == 0) return true;
         if (prepared.rows != n) {
@@ -581,30 +776,38 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
             prepared.rows = n;
             prepared.del = std::make_unique<QSqlQuery>(Target);
             prepared.ins = std::make_unique<QSqlQuery>(Target);
-            if (!prepared.del->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" OR ")))) ||
+            if ((replaces &&
+                 !prepared.del->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" OR "))))) ||
                 !prepared.ins->prepare(insertHead + values.join(QStringLiteral(", "))))
-                return fail(QStringLiteral("%1: %2").arg(table, prepared.del->lastError().text() +
-                                                                     prepared.ins->lastError().text()));
+                return failTarget(prepared.del->lastError().isValid() ? prepared.del->lastError()
+                                                                      : prepared.ins->lastError(),
+                                  QStringLiteral("%1: %2").arg(table, prepared.del->lastError().text() +
+                                                                          prepared.ins->lastError().text()));
+        }
+        if (replaces) {
+            int at = 0;
+            for (int t = 0; t < terms.size(); ++t) {
+                // A term names one column, or the whole key (several columns).
+                const bool keyTerm = t == terms.size() - 1 && termColumns.size() > terms.size();
+                const QList<int> colsOfTerm = keyTerm ? termColumns.mid(t) : QList<int>{termColumns[t]};
+                for (const QVariantList& row : std::as_const(batch))
+                    for (int c : colsOfTerm)
+                        prepared.del->bindValue(at++, row[c]);
+            }
+            // The lookups of the delete are planned against the table as it is
+            // now; the insert keeps its plan (planning it costs more than it runs).
+            if (!SqlDialect::planEachExecution(Target, true) || !prepared.del->exec() ||
+                !SqlDialect::planEachExecution(Target, false))
+                return failTarget(prepared.del->lastError(),
+                                  QStringLiteral("%1: %2").arg(table, prepared.del->lastError().text()));
         }
         int at = 0;
-        for (int t = 0; t < terms.size(); ++t) {
-            // A term names one column, or the whole key (several columns).
-            const bool keyTerm = t == terms.size() - 1 && termColumns.size() > terms.size();
-            const QList<int> colsOfTerm = keyTerm ? termColumns.mid(t) : QList<int>{termColumns[t]};
-            for (const QVariantList& row : std::as_const(batch))
-                for (int c : colsOfTerm)
-                    prepared.del->bindValue(at++, row[c]);
-        }
-        at = 0;
         for (const QVariantList& row : std::as_const(batch))
-            for (const QVariant& v : row)
-                prepared.ins->bindValue(at++, v);
-        // The lookups of the delete are planned against the table as it is
-        // now; the insert keeps its plan (planning it costs more than it runs).
-        if (!SqlDialect::planEachExecution(Target, true) || !prepared.del->exec() ||
-            !SqlDialect::planEachExecution(Target, false))
-            return fail(QStringLiteral("%1: %2").arg(table, prepared.del->lastError().text()));
-        if (!prepared.ins->exec()) return fail(QStringLiteral("%1: %2").arg(table, prepared.ins->lastError().text()));
+            for (int i : std::as_const(written))
+                prepared.ins->bindValue(at++, row[i]);
+        if (!prepared.ins->exec())
+            return failTarget(prepared.ins->lastError(),
+                              QStringLiteral("%1: %2").arg(table, prepared.ins->lastError().text()));
         batch.clear();
         return true;
     };
@@ -612,17 +815,26 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
     const int perBatch = qBound(1, 2000 / int(cols.size()), 50);
     const bool postgres = SqlDialect::isPostgres(Target);
     const QVariant received = RecordValue::toDatabase(FieldType::Bool, true, Target);
+    // Where a renumbered row comes from when it does not say: the sender.
+    const QString origin = (SourceName.trimmed().isEmpty() ? WorkStation : SourceName).left(100);
     while (src.next()) {
         // Each value as it is bound, converted once for the delete and the insert.
         QVariantList values(cols.size());
         for (int i = 0; i < cols.size(); ++i) {
             bool conv = true;
-            const QVariant raw = src.value(i);
+            const QVariant raw = i < fromPackage ? src.value(i) : QVariant();
             values[i] = raw.isNull() && types[i] == FieldType::Text ? QVariant(QMetaType::fromType<QString>())
                                                                      : bound(types[i], raw, Target, postgres, &conv);
             if (!conv)
                 return fail(QStringLiteral("%1.%2: the value \"%3\" does not convert")
                                 .arg(table, cols[i], raw.toString()));
+        }
+        if (rule == RowRule::Renumber && values[originAt].toString().isEmpty()) {
+            // A row made by the sender: its own number names it there.
+            if (serialAt < 0 || values[serialAt].isNull())
+                return fail(QStringLiteral("%1: a row without its %2").arg(table, serial));
+            values[originAt] = origin;
+            values[originIdAt] = values[serialAt];
         }
         for (int c : std::as_const(marks))
             values[c] = received;

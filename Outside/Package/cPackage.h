@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+class QSqlError;
+
 // A data package: a title, the name of its sender, tables of rows and the
 // steps that apply them. It is stored in an SQLite file (the package file
 // before compression):
@@ -23,6 +25,12 @@
 // Receiving: Load(file connection); Source = the file, Target = the
 //            database; Import(...) applies everything in one transaction, or
 //            nothing, and records the package so it is never applied twice.
+// How a receiver takes rows: a table numbered by a serial key (mb_Consume)
+// is numbered again here, each row keeping its sender's name and number
+// (SourceName, Source<key>), which tell a repeat; card-log entries are taken
+// once by their key; a row with a change time (ModifyTime) replaces the rows
+// it meets (same key or same step value) unless one of them carries a later
+// time; any other row replaces them. Rows not taken are listed in Skipped().
 class cPackage
 {
 public:
@@ -58,6 +66,15 @@ public:
     // success with AlreadyApplied() true.
     void Import(bool checkAll, int reserved1, int reserved2, bool* ok);
     bool AlreadyApplied() const { return m_alreadyApplied; }
+    // After a failed Import: true when it failed for a reason that can pass
+    // (the write lock not granted in time, a lost connection, a full disk),
+    // so the same package may be tried again; false when its content was
+    // refused.
+    bool FailedForPassingReason() const { return m_passing; }
+    // After a successful Import: the rows not taken, each with its reason (a
+    // card-log entry or a consumption received before, a row older than the
+    // one held).
+    const QStringList& Skipped() const { return m_skipped; }
 
     // After delivery: the sender's rows that went into the package (by
     // their key, when their flag is still 0) get the flag of every sent-mark
@@ -70,6 +87,8 @@ public:
 
 private:
     bool fail(const QString& description);
+    // A statement on Target failed: notes whether the reason can pass.
+    bool failTarget(const QSqlError& error, const QString& description);
     bool writeDescription(QSqlDatabase& db);
     bool exportTable(int ord, cPackageTable& t);
     bool checkAgainstSchema();
@@ -80,4 +99,6 @@ private:
     cPackageSteps m_steps;
     cPackageErrors m_errors;
     bool m_alreadyApplied = false;
+    bool m_passing = false;
+    QStringList m_skipped;
 };

@@ -30,14 +30,22 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error)
     return false;
 }
 
-// Sums of the card: exact, and an overflow is an error, never a clamp.
-bool addChecked(Currency a, Currency b, Currency* out)
+// Sums of the card: exact; an overflow is an error, never a clamp, and so
+// is a result beyond the money limit (neither engine would keep it exactly).
+enum class Sum
+{
+    Ok,
+    Overflow,
+    BeyondLimit
+};
+Sum addChecked(Currency a, Currency b, Currency* out)
 {
     Currency::clearOverflow();
     *out = a + b;
-    const bool ok = !Currency::overflowed();
+    const bool overflow = Currency::overflowed();
     Currency::clearOverflow();
-    return ok;
+    if (overflow) return Sum::Overflow;
+    return out->withinLimit() ? Sum::Ok : Sum::BeyondLimit;
 }
 
 enum class Outcome
@@ -64,10 +72,14 @@ Outcome applyEntry(cCardLog& entry, cMemberCard& card, cMemberCards& cards, QStr
     }
     if (!found) return Outcome::MissingCard;
     Currency sum;
-    const auto overflow = [why](const char* what) {
-        *why = QStringLiteral("%1 overflows").arg(QLatin1String(what));
+    Sum result = Sum::Ok;
+    const auto refused = [why, &result](const char* what) {
+        *why = result == Sum::BeyondLimit ? QStringLiteral("%1 would lie beyond the money limit of %2")
+                                                .arg(QLatin1String(what), Currency::limit().toString())
+                                          : QStringLiteral("%1 overflows").arg(QLatin1String(what));
         return Outcome::Failed;
     };
+    const auto add = [&](Currency a, Currency b) { return (result = addChecked(a, b, &sum)) == Sum::Ok; };
     switch (which) {
     case 0:
         card.setIsLost(true);
@@ -87,29 +99,36 @@ Outcome applyEntry(cCardLog& entry, cMemberCard& card, cMemberCards& cards, QStr
         break;
     case 4:
         // The points of a deposit are subtracted, as the operation table has it.
-        if (!addChecked(card.Balance(), entry.Amount(), &sum)) return overflow("Balance");
+        if (!add(card.Balance(), entry.Amount())) return refused("Balance");
         card.setBalance(sum);
-        if (!addChecked(card.Points(), -entry.Points(), &sum)) return overflow("Points");
+        if (!add(card.Points(), -entry.Points())) return refused("Points");
         card.setPoints(sum);
         break;
     case 5:
-        if (card.ConsumeCount() == std::numeric_limits<int>::max()) return overflow("ConsumeCount");
+        if (card.ConsumeCount() == std::numeric_limits<int>::max()) {
+            result = Sum::Overflow;
+            return refused("ConsumeCount");
+        }
         card.setConsumeCount(card.ConsumeCount() + 1);
-        if (!addChecked(card.ConsumeTotal(), entry.Amount(), &sum)) return overflow("ConsumeTotal");
+        if (!add(card.ConsumeTotal(), entry.Amount())) return refused("ConsumeTotal");
         card.setConsumeTotal(sum);
-        if (!addChecked(card.Points(), entry.Points(), &sum)) return overflow("Points");
+        if (!add(card.Points(), entry.Points())) return refused("Points");
         card.setPoints(sum);
         break;
     case 6:
-        if (!addChecked(card.Balance(), -entry.Amount(), &sum)) return overflow("Balance");
+        if (!add(card.Balance(), -entry.Amount())) return refused("Balance");
         card.setBalance(sum);
         break;
     case 7:
-        if (!addChecked(card.Points(), -entry.Points(), &sum)) return overflow("Points");
+        if (!add(card.Points(), -entry.Points())) return refused("Points");
         card.setPoints(sum);
         break;
     }
-    card.setModifyTime(entry.OperateTime());
+    // The card's new state is never stamped earlier than the state it came
+    // from: receivers keep the row with the later time, so an entry that
+    // arrived late must still reach them.
+    const QDateTime held = card.ModifyTime();
+    card.setModifyTime(held.isValid() && held > entry.OperateTime() ? held : entry.OperateTime());
     card.setIsUploaded(true);
     card.setIsDownloaded(false);
     if (!cards.DBUPdate(card)) {
@@ -155,8 +174,10 @@ bool ReplayCardLogs(QSqlDatabase& db)
         return false;
     }
     WriteLog(QStringLiteral("....开始处理的操作日志: 共 %1 条记录").arg(logs.Count()));
-    if (!db.transaction()) {
-        WriteLog(QStringLiteral("....错误信息:") + db.lastError().text());
+    // A writer from its start: behind another writer it waits its turn here.
+    QString why;
+    if (!SqlDialect::beginTransaction(db, &why)) {
+        WriteLog(QStringLiteral("....错误信息:") + why);
         return false;
     }
     cMemberCard card;
@@ -342,8 +363,12 @@ void ExportMemberData(QSqlDatabase& db, const SyncPaths& paths)
                         }
                         WriteLog(QStringLiteral("....上传文件到【%1】成功!").arg(id));
                     }
-                    if (!CopyReplacing(pkg, paths.backup + name + QStringLiteral(".pkg")))
+                    // The back-up copy is one of the copies promised: without
+                    // it nothing is marked as sent.
+                    if (!MakeDirs(paths.backup) || !CopyReplacing(pkg, paths.backup + name + QStringLiteral(".pkg"))) {
+                        delivered = false;
                         WriteLog(QStringLiteral("....错误信息:备份数据包失败!"));
+                    }
                 }
                 // The rows that went out are marked now, from the package's own keys.
                 if (delivered) {

@@ -14,10 +14,11 @@ BatchTool Tool();
 BatchLogWindow* Main(const QStringList& arguments);
 
 // Applies the unprocessed card-operation log entries to the cards in one
-// transaction, each entry on a savepoint of its own: an entry that fails, or
-// whose card is missing or whose operation is unknown, is logged with its
-// LogID and left unprocessed for the next run, and the others go on. True
-// when the transaction was committed.
+// transaction, each entry on a savepoint of its own: an entry that fails
+// (a sum beyond the money limit too), or whose card is missing or whose
+// operation is unknown, is logged with its LogID and left unprocessed for
+// the next run, and the others go on. True when the transaction was
+// committed.
 bool ReplayCardLogs(QSqlDatabase& db);
 
 // Number of rows of a selection (one of the tool's own texts).
@@ -27,7 +28,7 @@ int GetRecordCount(QSqlDatabase& db, const QString& sql, bool* ok = nullptr);
 std::unique_ptr<cPackage> BuildMemberPackage(QSqlDatabase& db, bool* ok = nullptr);
 
 // Builds, compresses and hands the package to every branch; the rows sent
-// are marked only when every branch folder received it.
+// are marked only when every branch folder and the back-up folder received it.
 void ExportMemberData(QSqlDatabase& db, const SyncPaths& paths);
 
 // An empty package file at the path unless one exists.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QSqlError>
 
 #include <algorithm>
@@ -63,21 +64,44 @@ void closePackage(QSqlDatabase* file)
     QSqlDatabase::removeDatabase(kFileConn);
 }
 
-// Decompresses one upload; a file that fails its check is still on its
-// way (or broken) and waits in the upload folder for the next run.
+// An upload that still fails its check this long after it last changed
+// will never be whole (its sender gave up, or it is no package at all).
+constexpr qint64 kGiveUpSeconds = 24 * 60 * 60;
+
+// Decompresses one upload into a temporary file of its own; a file that
+// fails its check is still on its way (or broken) and waits in the upload
+// folder, until it has not changed for a day: then it goes to the error
+// folder with its reason.
 bool prepare(const QString& name, const SyncPaths& paths, Upload* up)
 {
     up->name = name;
-    QString base = name;
-    base.remove(QStringLiteral(".pkg"));
-    up->mdb = paths.temp + base + QStringLiteral(".mdb");
     up->fileTime = QFileInfo(paths.upload + name).lastModified();
+    // Two uploads never share a temporary file, whatever their names.
+    QTemporaryFile temp(paths.temp + name.left(100) + QStringLiteral("-XXXXXX.mdb"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        WriteLog(QStringLiteral("....错误信息:无法建立临时文件:%1 (%2)，留待下次导入").arg(name, temp.errorString()));
+        return false;
+    }
+    up->mdb = temp.fileName();
+    temp.close();
     FSComprFile compr;
     compr.SourceFile = paths.upload + name;
     compr.TargetFile = up->mdb;
     compr.Decompress();
     if (compr.Result() != FSComprFile::Ok) {
-        WriteLog(QStringLiteral("....解压数据包失败！%1 (%2)，留待下次导入").arg(name).arg(compr.Result()));
+        QFile::remove(up->mdb);
+        const bool stale = compr.Result() == FSComprFile::Corrupt && up->fileTime.isValid() &&
+                           up->fileTime.secsTo(Clock::current().now()) >= kGiveUpSeconds;
+        if (!stale) {
+            WriteLog(QStringLiteral("....解压数据包失败！%1 (%2)，留待下次导入").arg(name).arg(compr.Result()));
+            return false;
+        }
+        WriteLog(QStringLiteral("....解压数据包失败！%1 (%2)，上传后%3小时仍不完整，移入错误目录")
+                     .arg(name)
+                     .arg(compr.Result())
+                     .arg(kGiveUpSeconds / 3600));
+        keepAsError(paths.upload + name, paths, name, true);
         return false;
     }
     QSqlDatabase file;
@@ -89,17 +113,22 @@ bool prepare(const QString& name, const SyncPaths& paths, Upload* up)
     return true;
 }
 
-void ImportPackage(QSqlDatabase& db, const SyncPaths& paths, const Upload& up)
+// Applies one upload. The upload leaves the upload folder once its outcome
+// is final (applied, applied before, or refused for its content, then kept
+// in the error folder); one that failed for a reason that can pass stays for
+// the next run. False then: the packages after it wait too, so they still
+// come in the order they were made.
+bool ImportPackage(QSqlDatabase& db, const SyncPaths& paths, const Upload& up)
 {
     const QString upload = paths.upload + up.name;
     const QString backupDir = paths.backupBase + up.station + QLatin1Char('/') +
                               Clock::current().now().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
     const QString backup = backupDir + up.name;
-    if (!MakeDirs(backupDir) || !CopyReplacing(upload, backup) || !QFile::remove(upload)) {
+    if (!MakeDirs(backupDir) || !CopyReplacing(upload, backup)) {
         WriteLog(QStringLiteral("....错误信息:备份包文件失败:") + up.name);
         WriteLog(QStringLiteral("....导入业务数据失败!"));
         QFile::remove(up.mdb);
-        return;
+        return false;
     }
     WriteLog(QStringLiteral("....备份包文件,并删除FTP上的包文件"));
     WriteLog(QStringLiteral("....解压数据包成功！"));
@@ -109,11 +138,12 @@ void ImportPackage(QSqlDatabase& db, const SyncPaths& paths, const Upload& up)
         for (int i = 1; i <= package.Errors().Count(); ++i)
             WriteLog(QStringLiteral("........") + package.Errors().Item(i).Description);
     };
+    bool final = true;
     if (!loadPackage(up.mdb, package, &file)) {
         WriteLog(QStringLiteral("....加载数据包失败！"));
         if (!file.isOpen()) WriteLog(QStringLiteral("........") + file.lastError().text());
         reasons();
-        keepAsError(backup, paths, up.name, false);
+        keepAsError(upload, paths, up.name, true);
     } else {
         WriteLog(QStringLiteral("....加载数据包成功！"));
         package.Source = file;
@@ -126,15 +156,24 @@ void ImportPackage(QSqlDatabase& db, const SyncPaths& paths, const Upload& up)
             WriteLog(QStringLiteral("....数据包已导入过，不再导入！"));
         } else if (ok) {
             WriteLog(QStringLiteral("....导入数据包成功！"));
+            for (const QString& skipped : package.Skipped())
+                WriteLog(QStringLiteral("........未导入的行: ") + skipped);
+        } else if (package.FailedForPassingReason()) {
+            final = false;
+            WriteLog(QStringLiteral("....导入数据包失败，原因可能是暂时的，留待下次导入！错误信息:"));
+            reasons();
         } else {
             WriteLog(QStringLiteral("....导入数据包失败！错误信息:"));
             reasons();
-            keepAsError(backup, paths, up.name, false);
+            keepAsError(upload, paths, up.name, true);
         }
+        if (ok && !QFile::remove(upload))
+            WriteLog(QStringLiteral("....错误信息:删除上传的包文件失败:") + up.name);
     }
     package.Source = QSqlDatabase();
     closePackage(&file);
     QFile::remove(up.mdb);
+    return final;
 }
 
 } // namespace
@@ -194,8 +233,13 @@ void ScanUploadFolder(QSqlDatabase& db, const SyncPaths& paths)
             if (a.fileTime != b.fileTime) return a.fileTime < b.fileTime;
             return a.name < b.name;
         });
-        for (const Upload& up : std::as_const(batch))
-            ImportPackage(db, paths, up);
+        for (int i = 0; i < batch.size(); ++i) {
+            if (ImportPackage(db, paths, batch[i])) continue;
+            for (int j = i + 1; j < batch.size(); ++j)
+                QFile::remove(batch[j].mdb);
+            WriteLog(QStringLiteral("....其余数据包留待下次导入"));
+            return;
+        }
     }
 }
 

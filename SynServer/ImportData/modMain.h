@@ -16,7 +16,8 @@ BatchLogWindow* Main(const QStringList& arguments);
 QString WorkStationOf(const QString& fileName);
 
 // Every package in the upload folder, in the order they were made; passes
-// again while new ones arrive.
+// again while new ones arrive. A package that fails for a reason that can
+// pass stays, and those after it wait for the next run too.
 void ScanUploadFolder(QSqlDatabase& db, const SyncPaths& paths);
 
 } // namespace ImportData

@@ -8,11 +8,14 @@
 #include "TestDb.h"
 
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #ifndef Q_MOC_RUN // moc cannot parse <compare>
 #include "Currency.h"
@@ -316,6 +319,45 @@ private Q_SLOTS:
         QStringList sorted = expected;
         sorted.sort();
         QCOMPARE(left, sorted);
+    }
+
+    // The import is a writer from its start: behind another writer it waits
+    // its turn (the busy handler runs, here letting the other commit) and
+    // then applies the package, instead of failing at its first write.
+    void importWaitsForTheWriteLock()
+    {
+        const QSqlDatabase src = withSchema(QStringLiteral("sqlite"), QStringLiteral("wait_src"));
+        QSqlDatabase dst = withSchema(QStringLiteral("sqlite"), QStringLiteral("wait_dst"));
+        QVERIFY(exec(dst, QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(addCard(src, QStringLiteral("K1"), QStringLiteral("2026-03-05 10:00:00"), QStringLiteral("12.5"), 0));
+        Sent sent;
+        exportCards(sent, src, QStringLiteral("mb_MemberCard"), QStringLiteral("IsDownloaded"));
+        QSqlDatabase holder = TestDb::reopen(dst, QStringLiteral("holder"));
+        QVERIFY(exec(holder, QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(exec(holder, QStringLiteral("INSERT INTO mb_Member (MemberID) VALUES ('H1')")));
+        struct Turn
+        {
+            QSqlDatabase* holder;
+            int waits = 0;
+        } turn{&holder};
+        sqlite3* handle = *static_cast<sqlite3* const*>(dst.driver()->handle().constData());
+        sqlite3_busy_handler(
+            handle,
+            [](void* p, int) -> int {
+                auto* t = static_cast<Turn*>(p);
+                if (t->waits++ == 0) exec(*t->holder, QStringLiteral("COMMIT"));
+                return t->waits < 5;
+            },
+            &turn);
+        cPackage in;
+        const bool applied = receive(sent, dst, in);
+        sqlite3_busy_timeout(handle, 5000);
+        close(sent);
+        QVERIFY(applied);
+        QCOMPARE(turn.waits, 1);
+        QCOMPARE(Currency::fromVariant(scalar(dst, QStringLiteral("SELECT Balance FROM mb_MemberCard"))).toString(4),
+                 QStringLiteral("12.5000"));
+        QCOMPARE(scalar(dst, QStringLiteral("SELECT COUNT(*) FROM mb_Member")).toInt(), 1);
     }
 };
 

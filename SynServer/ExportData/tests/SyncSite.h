@@ -107,9 +107,9 @@ public:
                 return RecordValue::normalise(f.type, q.value(0));
         return q.value(0);
     }
-    QString money(const QString& cardNo, const char* column) const
+    QString money(const QString& cardNo, const char* column, int decimals = 2) const
     {
-        return card(cardNo, column).value<Currency>().toString(2);
+        return card(cardNo, column).value<Currency>().toString(decimals);
     }
 
     // Every row of a table in key order, each value in its field type, the

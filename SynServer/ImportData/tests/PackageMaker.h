@@ -1,15 +1,26 @@
 #pragma once
 
-// Makes an uploaded package the way a branch does: the cards (and members)
-// of a database as one package file, optionally tampered with before it is
-// compressed.
+// Makes an uploaded package the way a branch does: rows of a database as one
+// package file, optionally tampered with before it is compressed.
 #include "../../ExportData/tests/SyncSite.h"
 
 #include "cPackage.h"
 #include "FSComprFile.h"
 
-inline bool makePackage(const SyncSite& from, const QString& target, const QStringList& tamper = {},
-                        bool members = false)
+#include <QProcess>
+
+// What a branch's package carries.
+struct BranchPackage
+{
+    bool members = false;
+    bool cards = true;
+    bool cardLog = false;
+    bool consume = false;
+    QString source = QStringLiteral("BR01"); // the sender's name
+    QStringList tamper;                      // statements run on the file before it is compressed
+};
+
+inline bool makePackage(const SyncSite& from, const QString& target, const BranchPackage& what)
 {
     const QString mdb = target + QStringLiteral(".mdb");
     QFile::remove(mdb);
@@ -20,22 +31,25 @@ inline bool makePackage(const SyncSite& from, const QString& target, const QStri
         if (!file.open()) return false;
         cPackage p;
         p.Title = QStringLiteral("分店数据");
-        p.SourceName = QStringLiteral("BR01");
-        if (members) {
-            auto m = p.Tables().Add(QStringLiteral("20. 会员资料"), QStringLiteral("SELECT * FROM mb_Member"),
-                                    QStringLiteral("mb_Member"));
-            m->Steps().Add(QStringLiteral("21"), pskDeleteSame, QStringLiteral("mb_Member"), QStringLiteral("MemberID"));
+        p.SourceName = what.source;
+        const auto table = [&](const char* caption, const char* name, const char* sameColumn) {
+            auto t = p.Tables().Add(QLatin1String(caption), QStringLiteral("SELECT * FROM %1").arg(QLatin1String(name)),
+                                    QLatin1String(name));
+            t->Steps().Add(QLatin1String(caption), pskDeleteSame, QLatin1String(name), QLatin1String(sameColumn));
+        };
+        if (what.members) table("21", "mb_Member", "MemberID");
+        if (what.cards) {
+            table("31", "mb_MemberCard", "CardNo");
+            p.Steps().Add(QStringLiteral("12"), pskMarkReceived, QStringLiteral("mb_MemberCard"),
+                          QStringLiteral("IsUploaded"));
         }
-        auto t = p.Tables().Add(QStringLiteral("30. 会员卡资料"), QStringLiteral("SELECT * FROM mb_MemberCard"),
-                                QStringLiteral("mb_MemberCard"));
-        t->Steps().Add(QStringLiteral("31"), pskDeleteSame, QStringLiteral("mb_MemberCard"), QStringLiteral("CardNo"));
-        p.Steps().Add(QStringLiteral("12"), pskMarkReceived, QStringLiteral("mb_MemberCard"),
-                      QStringLiteral("IsUploaded"));
+        if (what.cardLog) table("51", "mb_CardLog", "LogID");
+        if (what.consume) table("61", "mb_Consume", "ConsumeID");
         p.Source = from.db;
         p.Target = file;
         p.Export(true, 0, 1, &ok);
         QSqlQuery q(file);
-        for (const QString& sql : tamper)
+        for (const QString& sql : what.tamper)
             ok = ok && q.exec(sql);
         p.Target = QSqlDatabase();
         file.close();
@@ -47,4 +61,35 @@ inline bool makePackage(const SyncSite& from, const QString& target, const QStri
     c.Compress();
     QFile::remove(mdb);
     return ok && c.Result() == 0;
+}
+
+// The cards (and members) of a database.
+inline bool makePackage(const SyncSite& from, const QString& target, const QStringList& tamper = {},
+                        bool members = false)
+{
+    BranchPackage what;
+    what.tamper = tamper;
+    what.members = members;
+    return makePackage(from, target, what);
+}
+
+// The real programs (qovExportData, qovImportData, ...) of the build.
+inline QString program(const QString& name)
+{
+    return QDir(qEnvironmentVariable("QOV_PROGRAM_DIR")).filePath(name);
+}
+
+// Runs a tool in a program folder of its own, with the environment's extra
+// variables; its exit code.
+inline int runTool(const QString& name, const QString& folder, const QStringList& environment = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QOV_APP_DIR"), folder);
+    for (const QString& pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    p.start(program(name), {});
+    if (!p.waitForFinished(120000)) return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

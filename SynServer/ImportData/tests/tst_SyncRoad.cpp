@@ -7,7 +7,6 @@
 
 #include "AutostartEntry.h"
 
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -15,23 +14,6 @@ namespace {
 
 const QString kUser = QStringLiteral("branch");
 const QString kPassword = QStringLiteral("分店 pw;1");
-
-QString program(const QString& name)
-{
-    return QDir(qEnvironmentVariable("QOV_PROGRAM_DIR")).filePath(name);
-}
-
-// Runs a tool in a program folder of its own; its exit code.
-int runTool(const QString& name, const QString& folder)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QOV_APP_DIR"), folder);
-    p.setProcessEnvironment(env);
-    p.start(program(name), {});
-    if (!p.waitForFinished(120000)) return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 quint16 freePort()
 {
