@@ -52,7 +52,7 @@ bool cBusinessRecord::loadFrom(const QString& tableName, const QVariantList& key
     return true;
 }
 
-bool cMember::readCard(const QString& where, const QString& value)
+bool cMember::readCard(const QString& where, const QVariantList& values)
 {
     QSqlQuery q(BusinessData::connection());
     QString error;
@@ -61,7 +61,7 @@ bool cMember::readCard(const QString& where, const QString& value)
             QStringLiteral("SELECT MemberCardID, CardNo, MemberID, ValidDate, Balance, IsLost, IsStop "
                            "FROM mb_MemberCard WHERE ") +
                 where + QStringLiteral(" ORDER BY IsStop, IsLost, MemberCardID"),
-            {value}, &error) ||
+            values, &error) ||
         !q.next())
         return false;
     m_cardID = q.value(0).toString();
@@ -73,10 +73,17 @@ bool cMember::readCard(const QString& where, const QString& value)
     return true;
 }
 
+bool cMember::Load(const QString& memberID, const QString& memberCardID)
+{
+    if (memberCardID.isEmpty()) return Load(memberID);
+    return loadKey({memberID}) &&
+           readCard(QStringLiteral("MemberID = ? AND MemberCardID = ?"), {memberID, memberCardID});
+}
+
 bool cMember::Load(const QString& memberID)
 {
     if (!loadKey({memberID})) return false;
-    if (!readCard(QStringLiteral("MemberID = ?"), memberID)) {
+    if (!readCard(QStringLiteral("MemberID = ?"), {memberID})) {
         m_cardID.clear();
         m_cardNo.clear();
         m_validDate = {};
@@ -95,5 +102,5 @@ bool cMember::LoadByCardNo(const QString& cardNo)
         !q.next())
         return false;
     if (!loadKey({q.value(0)})) return false;
-    return readCard(QStringLiteral("CardNo = ?"), cardNo);
+    return readCard(QStringLiteral("CardNo = ?"), {cardNo});
 }

@@ -270,6 +270,9 @@ class cMember : public cBusinessRecord
 public:
     cMember() : cBusinessRecord(QStringLiteral("mb_Member")) {}
     bool Load(const QString& memberID);
+    // The member with that card of theirs ("" = the first usable card);
+    // false when the member has no such card.
+    bool Load(const QString& memberID, const QString& memberCardID);
     bool LoadByCardNo(const QString& cardNo);
 
     QOV_TEXT(MemberID)
@@ -288,7 +291,7 @@ public:
     Currency Balance() const { return m_balance; }
 
 private:
-    bool readCard(const QString& where, const QString& value);
+    bool readCard(const QString& where, const QVariantList& values);
     QString m_cardID, m_cardNo;
     QDateTime m_validDate;
     bool m_isLost = false, m_isStop = false;

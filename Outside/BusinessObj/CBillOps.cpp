@@ -202,12 +202,22 @@ void CBillOps::DoDiscount(const QString& billID, const QString& discountID, Curr
 
 void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& ok)
 {
+    SetMember(billID, memberID, QString(), ok);
+}
+
+void CBillOps::SetMember(const QString& billID, const QString& memberID, const QString& memberCardID, bool& ok)
+{
     ok = false;
     BusinessCore& c = *m_core;
+    BillWrite w(c, billID, m_userID);
+    if (!w.ready) return;
+    // The card as it stands under the bill's lock: it may have been reported
+    // lost, or be another member's, since the dialog read it.
     cMember member;
     if (!memberID.isEmpty()) {
-        if (!member.Load(memberID)) {
-            c.fail(QStringLiteral("no member %1").arg(memberID));
+        if (!member.Load(memberID, memberCardID)) {
+            c.fail(memberCardID.isEmpty() ? QStringLiteral("no member %1").arg(memberID)
+                                          : QStringLiteral("the member %1 has no card %2").arg(memberID, memberCardID));
             return;
         }
         if (member.MemberCardID().isEmpty() || member.IsLost() || member.IsStop() ||
@@ -216,8 +226,6 @@ void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& o
             return;
         }
     }
-    BillWrite w(c, billID, m_userID);
-    if (!w.ready) return;
     BusinessCore::Stmt q;
     // The member's own discount comes and goes with the member, and never
     // replaces a discount the bill was given otherwise.
@@ -356,7 +364,7 @@ bool readPayments(BusinessCore& c, cPayments& payments, QList<Pay>& lines, Curre
 // Settles the bill: the payments are compared with the bill recounted under
 // its lock, so what another terminal sent meanwhile is paid for too.
 void settle(BusinessCore& c, const QString& opsUserID, const QString& billID, cPayments& payments,
-            Currency change, Settle how, std::optional<Currency> shownDue, bool& ok)
+            Currency change, Settle how, std::optional<Currency> shownDue, Currency& recountedDue, bool& ok)
 {
     ok = false;
     c.lastError.clear();
@@ -377,6 +385,7 @@ void settle(BusinessCore& c, const QString& opsUserID, const QString& billID, cP
     if (!c.recount(w.bill, &sums)) return;
     const Currency due = sums.sumToPay;
     if (shownDue && *shownDue != due) {
+        recountedDue = due;
         c.failChanged(QStringLiteral("the bill changed: it comes to %1 now, not %2")
                           .arg(due.toString(2), shownDue->toString(2)));
         return;
@@ -446,12 +455,13 @@ void settle(BusinessCore& c, const QString& opsUserID, const QString& billID, cP
                 return;
             }
             const Currency left = balance - p.LocalAmount();
-            if (!c.run(
-                    q,
-                    QStringLiteral("UPDATE mb_MemberCard SET Balance = ?, ConsumeCount = ConsumeCount + 1, "
-                                   "ModifyTime = %1 WHERE MemberCardID = ? AND Balance = ?")
-                        .arg(c.now()),
-                    {left.toVariant(), card, raw}))
+            // What was paid adds to the card's total as the payment to its count.
+            if (!c.run(q,
+                       QStringLiteral("UPDATE mb_MemberCard SET Balance = ?, ConsumeCount = "
+                                      "COALESCE(ConsumeCount, 0) + 1, ConsumeTotal = COALESCE(ConsumeTotal, 0) + "
+                                      "?, ModifyTime = %1 WHERE MemberCardID = ? AND Balance = ?")
+                           .arg(c.now()),
+                       {left.toVariant(), p.LocalAmount().toVariant(), card, raw}))
                 return;
             if (q.numRowsAffected() != 1) {
                 c.fail(QStringLiteral("the member card changed meanwhile"));
@@ -538,12 +548,12 @@ void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency cha
                         std::optional<Currency> shownDue)
 {
     Q_UNUSED(print); // the receipt is PrintCheckOutBill's
-    settle(*m_core, m_userID, billID, payments, change, Settle::WithChange, shownDue, ok);
+    settle(*m_core, m_userID, billID, payments, change, Settle::WithChange, shownDue, m_recountedDue, ok);
 }
 
 void CBillOps::JustCheckOut(const QString& billID, cPayments& payments, Currency shownDue, bool& ok)
 {
-    settle(*m_core, m_userID, billID, payments, Currency(), Settle::AsReceived, shownDue, ok);
+    settle(*m_core, m_userID, billID, payments, Currency(), Settle::AsReceived, shownDue, m_recountedDue, ok);
 }
 
 void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok, std::optional<Currency> shownDue)
@@ -556,6 +566,7 @@ void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok, std::
     BillSums::Totals sums;
     if (!c.recount(w.bill, &sums)) return;
     if (shownDue && *shownDue != sums.sumToPay) {
+        m_recountedDue = sums.sumToPay;
         c.failChanged(QStringLiteral("the bill changed: it comes to %1 now, not %2")
                           .arg(sums.sumToPay.toString(2), shownDue->toString(2)));
         return;

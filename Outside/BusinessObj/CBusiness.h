@@ -147,6 +147,11 @@ public:
     void DoDiscount(const QString& billID, const QString& discountID, Currency rate, bool& ok);
     // memberID "" removes the member.
     void SetMember(const QString& billID, const QString& memberID, bool& ok);
+    // Binds the member with the card that was read: the card a member-card
+    // payment of this bill charges. Checked again under the bill's lock: a
+    // card that is not the member's, or no longer in use, is refused. An
+    // empty memberCardID takes the member's first card in use.
+    void SetMember(const QString& billID, const QString& memberID, const QString& memberCardID, bool& ok);
     // The way a pre-checkout goes, as the caller's screen showed it: two
     // cashiers who both mean to pre-check a bill must not undo each other.
     enum class PreCheck
@@ -175,6 +180,9 @@ public:
     // another terminal added to since the screen read it is not let go.
     void NullCheckOut(const QString& billID, int reserved, bool& ok,
                       std::optional<Currency> shownDue = std::nullopt);
+    // After a refusal with ErrorKind::BillChanged: the due the bill was
+    // recounted to under its lock, to show and to settle next.
+    Currency RecountedDue() const { return m_recountedDue; }
 
     // Tickets. kind 0: kitchen tickets of the lines not yet sent; 4: hurry
     // the whole bill; 6: hold the whole bill.
@@ -182,6 +190,9 @@ public:
     void PrintTotalBill(const QString& billID, bool& ok);
     void RePrintTotalBill(const QString& billID, bool& ok);
     void PrintCheckOutBill(const QString& billID, bool& ok);
+
+private:
+    Currency m_recountedDue;
 };
 
 class CBusiness

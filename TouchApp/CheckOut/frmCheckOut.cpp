@@ -352,21 +352,26 @@ void frmCheckOut::cmdAdd_Click()
         cPaySubject subject;
         if (!subject.Load(subjectID) || subject.IsStop()) return refuse(T.NoSubject);
         const Currency rate = subject.Rate();
+        std::shared_ptr<cPayment> found;
+        for (const auto& p : *mPayments)
+            if (p->SubjectID() == subjectID) {
+                found = p;
+                break;
+            }
         // An empty field while money is owed: what covers it in this currency.
         if (field->text().trimmed().isEmpty() && mChange.isNegative()) {
             if (rate <= Currency()) return;
-            field->setText((-mChange)
-                               .divided(rate, nullptr, Currency::Rounding::HalfAwayFromZero)
-                               .rounded(2)
-                               .toString(2));
+            field->setText(AmountThatCovers(rate, found.get()).toString(2));
         }
         const Currency amount = KeypadValue::LeadingCurrency(field->text().trimmed());
         if (amount <= Currency()) return refuse(T.AmountZero);
         if (rate <= Currency()) return;
 
         const int type = subject.SubjectType();
+        // The card bound with the member is the card charged: its balance counts.
         cMember member;
-        if (type == cPaySubject::MemberCard && (msMemberID.isEmpty() || !member.Load(msMemberID)))
+        if (type == cPaySubject::MemberCard &&
+            (msMemberID.isEmpty() || !member.Load(msMemberID, mBill->MemberCardID())))
             return refuse(T.MemberCardNull);
         auto balanceShort = [&](Currency amountInSubject) {
             if (type != cPaySubject::MemberCard || member.Balance() >= amountInSubject * rate) return false;
@@ -374,12 +379,6 @@ void frmCheckOut::cmdAdd_Click()
             return true;
         };
 
-        std::shared_ptr<cPayment> found;
-        for (const auto& p : *mPayments)
-            if (p->SubjectID() == subjectID) {
-                found = p;
-                break;
-            }
         if (found) {
             const Currency total = found->Amount() + amount;
             if (balanceShort(total)) return;
@@ -415,6 +414,23 @@ void frmCheckOut::cmdAdd_Click()
     }();
     field->selectAll();
     FocusAmount();
+}
+
+Currency frmCheckOut::AmountThatCovers(Currency rate, const cPayment* sameSubject) const
+{
+    // Rounded up to the cent of this currency, so that converted back it
+    // never falls short of the due; a line already in this subject is paid
+    // as one amount with it.
+    const Currency cent = Currency::fromRaw(Currency::Scale / 100);
+    const Currency held = sameSubject ? sameSubject->Amount() : Currency();
+    const Currency others = mPaid - (sameSubject ? sameSubject->LocalAmount() : Currency());
+    auto covers = [&](Currency amount) { return !(others + (held + amount) * rate - mDue).rounded(2).isNegative(); };
+    const Currency exact = (-mChange).divided(rate);
+    Currency amount = exact.rounded(2);
+    if (amount < exact) amount += cent;
+    for (int i = 0; i < 100 && !covers(amount); ++i)
+        amount += cent;
+    return amount;
 }
 
 void frmCheckOut::RemovePayment(const QString& subjectID)
@@ -571,9 +587,12 @@ void frmCheckOut::SettlementRefused(const QString& fault)
 {
     CBillOps& ops = gBusiness->BillOps();
     qCInfo(lcCheckOut) << "checkout of" << msBillID << "refused:" << ops.LastError();
-    if (ops.LastErrorKind() == COpsBase::ErrorKind::BillChanged && mBill->Load(msBillID)) {
-        // Another terminal changed the bill: show what it comes to now.
-        mDue = mBill->SumToPay();
+    if (ops.LastErrorKind() == COpsBase::ErrorKind::BillChanged) {
+        // The bill no longer comes to what was shown (another terminal, or a
+        // carry or service setting changed since it was stored): show the
+        // due the library counted, which the next try settles.
+        mDue = ops.RecountedDue();
+        (void)mBill->Load(msBillID);
         RefreshPayments();
         frmAlert::ShowMe(T.BillChanged, 4000);
         return;

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class cBill;
+class cPayment;
 class cPayments;
 class cPaySubject;
 
@@ -98,10 +99,13 @@ private:
     QString SelectedSubjectID() const;
     // After a stored settlement: drawer, receipt, close with True.
     void Settled();
-    // A refused settlement: the reason, and the due read anew when the bill
-    // changed meanwhile.
+    // A refused settlement: the reason, and the due as the library counted
+    // it when the bill changed meanwhile.
     void SettlementRefused(const QString& fault);
     bool HasRight(int rightNo) const;
+    // The amount in a subject of that rate that pays what is still owed,
+    // merged into the line of that subject when there is one.
+    Currency AmountThatCovers(Currency rate, const cPayment* sameSubject) const;
 
     QString msBillID;
     QString msMemberID;

@@ -225,7 +225,8 @@ void frmMemberCheck::DoOK()
     if (member.IsLost()) return frmAlert::ShowMe(msCardLocked, 4000);
     if (Expired(member.ValidDate())) return frmAlert::ShowMe(msCardOutOfDate, 4000);
     bool ok = false;
-    if (gBusiness) gBusiness->BillOps().SetMember(billID, member.MemberID(), ok);
+    // The card read is the card bound, and charged at the checkout.
+    if (gBusiness) gBusiness->BillOps().SetMember(billID, member.MemberID(), member.MemberCardID(), ok);
     if (!ok) return frmAlert::ShowMe(msMemberDiscountFault, 4000);
     closeOK();
     QCoreApplication::processEvents();

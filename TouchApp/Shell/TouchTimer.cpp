@@ -1,6 +1,7 @@
 #include "TouchTimer.h"
 
 #include <algorithm>
+#include <QElapsedTimer>
 #include <QList>
 
 namespace {
@@ -65,6 +66,17 @@ bool TouchTimer::manualTime()
 qint64 TouchTimer::manualNow()
 {
     return s_now;
+}
+
+qint64 TouchTimer::now()
+{
+    if (s_manual) return s_now;
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.elapsed();
 }
 
 void TouchTimer::advance(qint64 ms)

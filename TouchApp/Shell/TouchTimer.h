@@ -30,6 +30,9 @@ public:
     static bool manualTime();
     static void advance(qint64 ms);
     static qint64 manualNow();
+    // The timers' clock in milliseconds: test time while it is on, else a
+    // steady clock.
+    static qint64 now();
 
 Q_SIGNALS:
     void Timer();

@@ -8,9 +8,12 @@
 #include "Twips.h"
 
 #include <cmath>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTouchEvent>
 
 namespace {
 // Designed sizes in pixels of the 1024 x 768 screen (twips / 15).
@@ -22,6 +25,78 @@ constexpr int kLabelH = 29;    // 435
 constexpr int kLabelTop = 39;  // 585
 constexpr double kGap = 12;    // 180
 constexpr double kMargin = 25; // 380; both are added after scaling, as designed
+
+// Drops the presses, on the area of a box its countdown just closed, that
+// were meant for the box; watches the application's input only while such
+// an area is shielded.
+class TapShield : public QObject
+{
+public:
+    static TapShield& instance()
+    {
+        static TapShield shield;
+        return shield;
+    }
+    void cover(const QRect& area, qint64 until)
+    {
+        m_areas.append({area, until});
+        if (!m_watching) qApp->installEventFilter(this);
+        m_watching = true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin: {
+            auto* e = static_cast<QPointerEvent*>(event);
+            const QPointF at = e->pointCount() > 0 ? e->point(0).globalPosition() : QPointF();
+            m_dropRelease = shielded(at.toPoint());
+            return m_dropRelease || QObject::eventFilter(watched, event);
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            // The rest of a dropped touch goes with it.
+            if (m_dropRelease) {
+                if (event->type() != QEvent::TouchUpdate) m_dropRelease = false;
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Area
+    {
+        QRect rect;
+        qint64 until;
+    };
+    bool shielded(const QPoint& at)
+    {
+        const qint64 now = TouchTimer::now();
+        bool hit = false;
+        for (qsizetype i = m_areas.size() - 1; i >= 0; --i) {
+            if (now >= m_areas[i].until)
+                m_areas.removeAt(i);
+            else if (m_areas[i].rect.contains(at))
+                hit = true;
+        }
+        if (m_areas.isEmpty()) {
+            qApp->removeEventFilter(this);
+            m_watching = false;
+        }
+        return hit;
+    }
+    QList<Area> m_areas;
+    bool m_watching = false;
+    bool m_dropRelease = false;
+};
 
 QString normaliseBreaks(QString s)
 {
@@ -64,6 +139,12 @@ cTimedBox::cTimedBox(const QString& formName, int innerWidth, QWidget* parent) :
     cmdCancel->setGeometry(innerWidth - kButtonW - 25, kButtonTop, kButtonW, kButtonH);
 
     Timer1 = new TouchTimer(this);
+    // Before the box's own handler closes it: the area it leaves is shielded.
+    connect(Timer1, &TouchTimer::Timer, this, [this] {
+        if (isVisible())
+            TapShield::instance().cover(QRect(mapToGlobal(QPoint(0, 0)), size()),
+                                        TouchTimer::now() + kTapShieldMs);
+    });
     resize(innerWidth, kHeight);
 
     // Load: texts, help topic, scaling to the screen.

@@ -13,10 +13,17 @@ class TouchTimer;
 // Every ShowMe shows a box of its own: a second message while one is open
 // opens a second box over it and never closes the box the first caller waits
 // on.
+//
+// A box that its countdown closes vanishes under a finger that was on its
+// way to it: for a short moment afterwards a press where the box was is
+// dropped, so it never types or presses what lay beneath.
 class cTimedBox : public QDialog
 {
     Q_OBJECT
 public:
+    // How long presses where a box was are dropped after its time ran out.
+    static constexpr int kTapShieldMs = 500;
+
     QLabel* lblMessage = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;

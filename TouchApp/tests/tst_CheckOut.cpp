@@ -1,4 +1,5 @@
 #include "AppPath.h"
+#include "CControl.h"
 #include "CSetting.h"
 #include "frmAccounts.h"
 #include "frmCheckOut.h"
@@ -149,6 +150,15 @@ class tst_CheckOut : public QObject
     {
         m_db.close();
         use(engine);
+    }
+    // The same, keeping the bills: the till's library after its settings
+    // cache ran out.
+    void rereadSettings()
+    {
+        delete gBusiness;
+        gBusiness = new CBusiness;
+        QVERIFY(gBusiness->Init(m_db.db));
+        m_db.login(gUserID);
     }
 
 private Q_SLOTS:
@@ -644,6 +654,312 @@ private Q_SLOTS:
         QVERIFY(form.Result());
         QCOMPARE(storedPayments(billID), QString("10101=150.00/150.00"));
         QCOMPARE(money("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {billID}), Currency(30));
+    }
+
+    // A bill stored, or pre-checked, before the back office changed the
+    // carry (200) or the service on free dishes (switch 100): the recount
+    // under the lock refuses the due the form read from the stored bill.
+    // The form then shows the due the library recounted, and the next try
+    // of the same checkout settles it, the stored sums being the recount's.
+    void settingChangedSinceStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("change"); // "carry" 200 to 0.5, "switch" 100 on
+        QTest::addColumn<bool>("preChecked");
+        QTest::addColumn<QString>("variant"); // normal, quick, zero
+        QTest::addColumn<QString>("was");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("change2"); // the change shown after the refusal (normal)
+        struct Row
+        {
+            const char* name;
+            const char* change;
+            bool preChecked;
+            const char *variant, *was, *now, *changeAfter;
+        };
+        const Row rows[] = {
+            {"carry, stored", "carry", false, "normal", "12.34", "12.00", "0.34"},
+            {"carry, pre-checked", "carry", true, "normal", "12.34", "12.00", "0.34"},
+            {"carry, quick", "carry", true, "quick", "12.34", "12.00", ""},
+            {"carry, zero", "carry", false, "zero", "12.34", "12.00", ""},
+            {"switch 100, pre-checked", "switch", true, "normal", "13.57", "14.57", "-1.00"},
+            {"switch 100, quick", "switch", false, "quick", "13.57", "14.57", ""},
+            {"switch 100, zero", "switch", true, "zero", "13.57", "14.57", ""},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::addRow("%s %s", qPrintable(e), r.name)
+                    << e << r.change << r.preChecked << r.variant << r.was << r.now << r.changeAfter;
+    }
+    void settingChangedSinceStored()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, change);
+        QFETCH(bool, preChecked);
+        QFETCH(QString, variant);
+        QFETCH(QString, was);
+        QFETCH(QString, now);
+        QFETCH(QString, change2);
+        use(engine);
+        const QString billID = billFor("12.34");
+        QVERIFY(!billID.isEmpty());
+        bool ok = false;
+        if (change == "switch") {
+            // Ten per cent service and a free dish of 10 beside the 12.34.
+            const QString freeLine = m_db.addLine(billID, "1002", Currency(1));
+            gBusiness->BillItemOps().SentItem(freeLine, Currency(1), QString(), ok);
+            QVERIFY(ok);
+            gBusiness->BillOps().ChangeServiceRate(billID, Currency::fromString("0.1"), ok);
+            QVERIFY(ok);
+        }
+        if (preChecked) {
+            gBusiness->BillOps().PreCheckOut(billID, CBillOps::PreCheck::Check, ok);
+            QVERIFY(ok);
+        }
+        // The back office, on its own connection; the till's library reads
+        // the settings anew once its cache runs out.
+        auto office = [&](bool on) {
+            {
+                QSqlDatabase db = TestDb::reopen(m_db.db, "office");
+                QVERIFY(change == "carry" ? CSetting(db).SetSetting(200, on ? "0.5" : "")
+                                          : CControl(db).SaveControl(100, on));
+            }
+            QSqlDatabase::removeDatabase(m_db.db.connectionName() + "_office");
+            rereadSettings();
+        };
+        office(true);
+        struct Undo
+        {
+            std::function<void()> f;
+            ~Undo() { f(); }
+        } undo{[&] { office(false); }};
+
+        frmCheckOut form;
+        QVERIFY(form.Prepare(billID));
+        form.show();
+        QCOMPARE(form.lblSum[0]->text(), was);
+        if (variant == "normal") addLines(&form, "10101:" + was);
+        QPushButton* button = variant == "quick"  ? form.cmdQuickCheckOut
+                              : variant == "zero" ? form.cmdNullCheckOut
+                                                  : form.cmdCheckOut;
+        QStringList alerts;
+        if (variant == "zero") answerBox("frmMsgForm", "cmdOK", nullptr);
+        answerBox("frmAlert", "cmdOK", &alerts);
+        button->click();
+        QCOMPARE(alerts, QStringList{"结帐失败：该帐单已被修改，请核对应收金额后重新结帐！"});
+        QVERIFY(!form.Result());
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 1);
+        // The due the library counted, not the one stored with the bill.
+        QCOMPARE(form.lblSum[0]->text(), now);
+        if (variant == "normal") {
+            QCOMPARE(form.lblSum[2]->text(), change2);
+            if (form.Change().isNegative()) addLines(&form, "10101:");
+        }
+        if (variant == "zero") answerBox("frmMsgForm", "cmdOK", nullptr);
+        button->click();
+        QVERIFY(form.Result());
+        // Settled as the screen showed it, with the sums of the recount.
+        const Currency due = Currency::fromString(now);
+        QCOMPARE(money("SELECT SumToPay FROM bi_Bill WHERE BillID = ?", {billID}), due);
+        if (change == "carry")
+            QCOMPARE(money("SELECT SumOfCarry FROM bi_Bill WHERE BillID = ?", {billID}),
+                     due - Currency::fromString("12.34"));
+        else
+            QCOMPARE(money("SELECT SumOfService FROM bi_Bill WHERE BillID = ?", {billID}),
+                     Currency::fromString("2.23"));
+        if (variant == "zero") {
+            QCOMPARE(m_db.scalar("SELECT IsNullCheckOut FROM bi_Bill WHERE BillID = ?", {billID}).toInt(), 1);
+            return;
+        }
+        QCOMPARE(money("SELECT SumOfPaid FROM bi_Bill WHERE BillID = ?", {billID}), due);
+        if (variant == "quick") QCOMPARE(storedPayments(billID), "10101=" + now + "/" + now);
+    }
+
+    // "Pay what is owed" in a foreign currency: the amount suggested, at
+    // the currency's two decimals, converted back never falls short of
+    // what is owed, so the checkout it makes goes through.
+    void owedInForeignMoney_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QString>("first"); // a line paid before, "" none
+        QTest::addColumn<QString>("line");  // the suggested line, amount/local
+        QTest::addColumn<QString>("change");
+        const char* rows[][6] = {
+            {"6.9", "100", "", "14.50/100.05", "0.05"},
+            {"7.1", "100", "", "14.09/100.04", "0.04"},
+            {"7.1", "142", "", "20.00/142.00", "0.00"},
+            {"0.92", "100", "", "108.70/100.00", "0.00"},
+            {"0.125", "100", "", "800.00/100.00", "0.00"},
+            {"6.9", "128.5", "10101:50", "11.38/78.52", "0.02"},
+            {"6.9", "100", "10103:1", "14.50/100.05", "0.05"}, // merged with the line before
+        };
+        for (const QString& e : TestDb::engines())
+            for (const auto& r : rows)
+                QTest::addRow("%s rate %s, %s owed%s", qPrintable(e), r[0], r[1], *r[2] ? " after a line" : "")
+                    << e << r[0] << r[1] << r[2] << r[3] << r[4];
+    }
+    void owedInForeignMoney()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, rate);
+        QFETCH(QString, due);
+        QFETCH(QString, first);
+        QFETCH(QString, line);
+        QFETCH(QString, change);
+        use(engine);
+        QVERIFY(m_db.exec("UPDATE dd_PaySubject SET Rate = ? WHERE SubjectID = '10103'", {rate}));
+        struct Undo
+        {
+            TouchDb& d;
+            ~Undo() { d.exec("UPDATE dd_PaySubject SET Rate = 7.1 WHERE SubjectID = '10103'"); }
+        } undo{m_db};
+        const QString billID = billFor(due);
+        frmCheckOut form;
+        QVERIFY(form.Prepare(billID));
+        form.show();
+        addLines(&form, first);
+        addLines(&form, "10103:");
+        const auto shown = form.Payments().Item(form.Payments().Count());
+        QCOMPARE(shown->Amount().toString(2) + '/' + shown->LocalAmount().toString(2), line);
+        QCOMPARE(form.lblSum[2]->text(), change);
+        form.cmdCheckOut->click();
+        QVERIFY(form.Result());
+        QCOMPARE(money("SELECT SumOfChange FROM bi_Bill WHERE BillID = ?", {billID}),
+                 Currency::fromString(change));
+    }
+
+    // The card swiped is the card charged. M0001 holds a second card,
+    // C0009 (8000009); the member dialog binds the card it read, the
+    // checkout limits the card line by that card's balance and charges it,
+    // adding the payment to its consumption total as to its count. The
+    // member's other card is left alone.
+    void swipedCardIsCharged_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("swiped");
+        QTest::addColumn<QString>("balance"); // of C0009
+        QTest::addColumn<QString>("card");    // bound
+        QTest::addColumn<QString>("alert");
+        const char* rows[][5] = {
+            {"the second card", "8000009", "300", "C0009", ""},
+            {"the first card", "8000001", "300", "C0001", ""},
+            {"the second card's own balance", "8000009", "50", "C0009", "该会员卡余额不足：50.00！"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const auto& r : rows)
+                QTest::addRow("%s %s", qPrintable(e), r[0])
+                    << e << r[1] << r[2] << r[3] << QString::fromUtf8(r[4]);
+    }
+    void swipedCardIsCharged()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, swiped);
+        QFETCH(QString, balance);
+        QFETCH(QString, card);
+        QFETCH(QString, alert);
+        use(engine);
+        QVERIFY(m_db.exec(
+            "UPDATE mb_MemberCard SET ConsumeCount = 12, ConsumeTotal = 1860 WHERE MemberCardID = 'C0001'"));
+        QVERIFY(m_db.exec("DELETE FROM mb_MemberCard WHERE MemberCardID = 'C0009'"));
+        QVERIFY(m_db.exec(
+            "INSERT INTO mb_MemberCard (MemberCardID, CardNo, MemberID, ValidDate, CardFee, Balance, "
+            "ConsumeCount, ConsumeTotal, Points, IsLost, IsStop, ModifyTime, IsUploaded, IsDownloaded) "
+            "VALUES ('C0009', '8000009', 'M0001', ?, 0, ?, 2, 100, 0, 0, 0, ?, 0, 0)",
+            {QDateTime(QDate::currentDate().addYears(1), QTime(0, 0)), balance, QDateTime::currentDateTime()}));
+        const QString billID = billFor("100");
+        BillView::ShowBill(billID, QString());
+        // Swiped on a reader that types like a keyboard.
+        ModalAnswerer::enqueue(
+            [swiped](QWidget* w) {
+                QWidget* target = QApplication::focusWidget();
+                if (!target || target->window() != w) target = w;
+                QTest::keyClick(target, Qt::Key_Semicolon);
+                QTest::keyClicks(target, swiped);
+                QTest::keyClick(target, Qt::Key_Question, Qt::ShiftModifier);
+                QTest::keyClick(target, Qt::Key_Return);
+                if (w->isVisible()) static_cast<frmMemberCheck*>(w)->cmdCancel->click();
+            },
+            "frmMemberCheck");
+        frmMemberCheck::ShowMe();
+        QCOMPARE(m_db.scalar("SELECT MemberCardID FROM bi_TempBill WHERE BillID = ?", {billID}).toString(), card);
+        auto cardRow = [&](const char* id) {
+            return QStringLiteral("%1/%2/%3")
+                .arg(money("SELECT Balance FROM mb_MemberCard WHERE MemberCardID = ?", {id}).toString(2))
+                .arg(m_db.scalar("SELECT ConsumeCount FROM mb_MemberCard WHERE MemberCardID = ?", {id}).toInt())
+                .arg(money("SELECT ConsumeTotal FROM mb_MemberCard WHERE MemberCardID = ?", {id}).toString(2));
+        };
+        const QString other = card == "C0001" ? "C0009" : "C0001";
+        const QString otherBefore = cardRow(qPrintable(other));
+        frmCheckOut form;
+        QVERIFY(form.Prepare(billID));
+        form.show();
+        QStringList alerts;
+        addLines(&form, alert.isEmpty() ? "20101:84;10101:" : "20101:84#", &alerts);
+        QCOMPARE(alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
+        if (!alert.isEmpty()) {
+            QCOMPARE(form.Payments().Count(), 0);
+            form.cmdCancel->click();
+            return;
+        }
+        form.cmdCheckOut->click();
+        QVERIFY(form.Result());
+        const bool second = card == "C0009";
+        QCOMPARE(cardRow(qPrintable(card)), second ? QString("216.00/3/184.00") : QString("416.00/13/1944.00"));
+        QCOMPARE(cardRow(qPrintable(other)), otherBefore);
+        QCOMPARE(m_db.scalar("SELECT CardNo FROM mb_Consume WHERE BillID = ?", {billID}).toString(), swiped);
+    }
+
+    // A tap meant for a timed alert that its timer closed just before: it
+    // lands where the alert's OK was, over the keypad, and must not type
+    // there. A moment later, or away from where the alert was, taps type.
+    void tapMeantForTheAlert_data()
+    {
+        QTest::addColumn<int>("after"); // ms after the alert closed
+        QTest::addColumn<bool>("onBox");  // where the alert's OK was, else below the alert
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("at once on the box") << 0 << true << "";
+        QTest::newRow("a moment later on the box") << 300 << true << "";
+        QTest::newRow("half a second later") << 500 << true << "6";
+        QTest::newRow("at once below the box") << 0 << false << "0";
+    }
+    void tapMeantForTheAlert()
+    {
+        QFETCH(int, after);
+        QFETCH(bool, onBox);
+        QFETCH(QString, typed);
+        use("sqlite");
+        const QString billID = billFor("100");
+        frmCheckOut form;
+        QVERIFY(form.Prepare(billID));
+        form.show();
+        QRect box;
+        QPoint ok;
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                box = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+                auto* button = w->findChild<QPushButton*>("cmdOK");
+                ok = button->mapToGlobal(button->rect().center());
+                TouchTimer::advance(4000); // the alert closes by its timer
+                if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+            },
+            "frmAlert");
+        form.cmdCheckOut->click(); // no line yet: an alert
+        QVERIFY(!box.isEmpty());
+        // The OK of the alert lies over key 6; key 0 lies below the alert.
+        QCOMPARE(form.childAt(form.mapFromGlobal(ok)), form.btnNum[6]);
+        QVERIFY(!box.intersects(QRect(form.btnNum[0]->mapToGlobal(QPoint(0, 0)), form.btnNum[0]->size())));
+        TouchTimer::advance(after);
+        QPushButton* key = onBox ? form.btnNum[6] : form.btnNum[0];
+        const QPoint at = onBox ? key->mapFromGlobal(ok) : key->rect().center();
+        QTest::mouseClick(key, Qt::LeftButton, {}, at);
+        QCOMPARE(form.txtInput[0]->text(), typed);
+        // The next tap is the cashier's own.
+        TouchTimer::advance(1000);
+        QTest::mouseClick(form.btnNum[5], Qt::LeftButton, {}, form.btnNum[5]->rect().center());
+        QCOMPARE(form.txtInput[0]->text(), typed + "5");
+        form.cmdCancel->click();
     }
 
     // The receipt is queued after the settlement, with the lines, the

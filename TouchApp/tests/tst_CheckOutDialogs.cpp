@@ -263,7 +263,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("typing"); // switch 904
         QTest::addColumn<QString>("how"); // keys, buttons, serial
         QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("member"); // bound, "" none
+        QTest::addColumn<QString>("member"); // bound member/card, "" none
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("info");
         struct Row
@@ -273,15 +273,16 @@ private Q_SLOTS:
             const char *how, *input, *member, *alert, *info;
         };
         const Row rows[] = {
-            {"typed with 904 on", true, "keys", "8000001E", "M0001", "", ""},
-            {"keypad with 904 on", true, "buttons", "8000001", "M0001", "", ""},
+            {"typed with 904 on", true, "keys", "8000001E", "M0001/C0001", "", ""},
+            {"keypad with 904 on", true, "buttons", "8000001", "M0001/C0001", "", ""},
             {"typed with 904 off refused", false, "keys", "8000001E", "", "",
              "(请刷卡或者手工输入会员卡号！)"},
-            {"wedge read with 904 off", false, "keys", ";8000002?E", "M0002", "", ""},
-            {"serial read with 904 off, blanks dropped", false, "serial", " 8000002 ", "M0002", "", ""},
+            {"wedge read with 904 off", false, "keys", ";8000002?E", "M0002/C0002", "", ""},
+            {"serial read with 904 off, blanks dropped", false, "serial", " 8000002 ", "M0002/C0002", "", ""},
             {"lost card", true, "serial", "8000003", "", "该卡号已经挂失：要使用该卡，请先解挂！", ""},
             {"expired yesterday", true, "keys", "8000004E", "", "该卡号已经过期：要使用该卡，请先续卡！", ""},
-            {"valid until today", true, "keys", "8000005E", "M0002", "", ""},
+            // The member's second card: the card read is the card bound.
+            {"valid until today", true, "keys", "8000005E", "M0002/C0005", "", ""},
             {"lost and expired", false, "serial", "8000006", "", "该卡号已经挂失：要使用该卡，请先解挂！",
              ""},
             {"no such card", true, "keys", "4242E", "", "", "卡号不存在，或者已经过期！"},
@@ -357,7 +358,9 @@ private Q_SLOTS:
         QCOMPARE(alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
         if (!info.isEmpty()) QCOMPARE(shownInfo, info);
         if (!typing && how == "keys" && member.isEmpty()) QCOMPARE(field, QString()); // typed digits refused
-        QCOMPARE(column(billID, "MemberID"), member);
+        QCOMPARE(member.isEmpty() ? column(billID, "MemberID")
+                                  : column(billID, "MemberID") + '/' + column(billID, "MemberCardID"),
+                 member);
         QCOMPARE(m_shown, member.isEmpty() ? QStringList() : QStringList{billID});
     }
 

@@ -271,6 +271,68 @@ private Q_SLOTS:
         frmAlert::ShowMe("单个按钮", 0);
     }
 
+    // A tap meant for a box that its timer closed just before lands on what
+    // lay beneath: for a short moment after, presses where the box was are
+    // dropped. Away from it, later, or after a box the user closed, taps act.
+    void tapAfterTheBoxIsGone_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("byTimer"); // else by its OK button
+        QTest::addColumn<int>("after");    // ms after the box closed
+        QTest::addColumn<bool>("onBox");   // where the box's OK was, else above the box
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("alert: at once") << false << true << 0 << true << false;
+        QTest::newRow("alert: a moment later") << false << true << 499 << true << false;
+        QTest::newRow("alert: half a second later") << false << true << 500 << true << true;
+        QTest::newRow("alert: beside the box") << false << true << 0 << false << true;
+        QTest::newRow("alert closed by OK") << false << false << 0 << true << true;
+        QTest::newRow("confirmation: at once") << true << true << 0 << true << false;
+        QTest::newRow("confirmation: a moment later") << true << true << 300 << true << false;
+        QTest::newRow("confirmation: beside the box") << true << true << 0 << false << true;
+        QTest::newRow("confirmation answered") << true << false << 0 << true << true;
+    }
+    void tapAfterTheBoxIsGone()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, byTimer);
+        QFETCH(int, after);
+        QFETCH(bool, onBox);
+        QFETCH(bool, acts);
+        // A keypad key as large as the screen, beneath the box.
+        QWidget screen;
+        screen.setGeometry(0, 0, 1024, 768);
+        QPushButton key("6", &screen);
+        key.setGeometry(screen.rect());
+        int pressed = 0;
+        connect(&key, &QPushButton::clicked, [&] { ++pressed; });
+        screen.show();
+        QRect box;
+        QPoint ok;
+        ModalAnswerer::enqueue([&](QWidget* w) {
+            box = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            auto* button = w->findChild<QPushButton*>("cmdOK");
+            ok = button->mapToGlobal(button->rect().center());
+            if (byTimer)
+                TouchTimer::advance(confirm ? 6000 : 4000); // to the moment it closes
+            else
+                button->click();
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        });
+        if (confirm)
+            frmMsgForm::ShowMe("请确认", 6000);
+        else
+            frmAlert::ShowMe("提示", 4000);
+        QVERIFY(box.contains(ok));
+        TouchTimer::advance(after);
+        const QPoint at = onBox ? ok : QPoint(ok.x(), box.top() - 20);
+        QTest::mouseClick(&key, Qt::LeftButton, {}, key.mapFromGlobal(at));
+        QCOMPARE(pressed, acts ? 1 : 0);
+        // Whatever the case, the key answers again once the moment is over.
+        TouchTimer::advance(1000);
+        QTest::mouseClick(&key, Qt::LeftButton, {}, key.mapFromGlobal(ok));
+        QCOMPARE(pressed, acts ? 2 : 1);
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");

@@ -4,6 +4,7 @@
 // money that must read back exactly whatever its size.
 
 #include "BusinessFixture.h"
+#include "CControl.h"
 
 #include <QTest>
 
@@ -199,6 +200,200 @@ private Q_SLOTS:
             bills.CheckOut(bill, *payments(QStringLiteral("10101=") + now.toString(2)), 0, true, ok, now);
         QVERIFY2(ok, qPrintable(bills.LastError()));
         QCOMPARE(bills.LastErrorKind(), COpsBase::ErrorKind::None);
+    }
+
+    // A bill stored, or pre-checked, before the back office changed the
+    // carry (200) or the service on free dishes (switch 100): the recount
+    // under the lock refuses the due shown as a changed bill and tells the
+    // due it counted; a checkout of that due settles, storing the recount's
+    // sums.
+    void settingChangedSinceStored_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("change"); // "carry" or "switch 100"
+        QTest::addColumn<bool>("preChecked");
+        QTest::addColumn<QString>("variant"); // checkout, received, zero
+        QTest::addColumn<QString>("was");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("service"); // stored when settled
+        struct Row
+        {
+            const char *change;
+            bool preChecked;
+            const char *variant, *was, *now, *service;
+        };
+        // Two dishes of 38 with ten per cent service; for switch 100 one of
+        // them is free.
+        const Row rows[] = {
+            {"carry", false, "checkout", "83.6", "84", "7.6"},
+            {"carry", true, "checkout", "83.6", "84", "7.6"},
+            {"carry", true, "received", "83.6", "84", "7.6"},
+            {"carry", false, "zero", "83.6", "84", "7.6"},
+            {"switch 100", true, "checkout", "41.8", "45.6", "7.6"},
+            {"switch 100", false, "received", "41.8", "45.6", "7.6"},
+            {"switch 100", true, "zero", "41.8", "45.6", "7.6"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2, %3, %4")
+                                             .arg(e, QLatin1String(r.change),
+                                                  QLatin1String(r.preChecked ? "pre-checked" : "stored"),
+                                                  QLatin1String(r.variant))))
+                    << e << QString::fromLatin1(r.change) << r.preChecked << QString::fromLatin1(r.variant)
+                    << QString::fromLatin1(r.was) << QString::fromLatin1(r.now) << QString::fromLatin1(r.service);
+    }
+    void settingChangedSinceStored()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, change);
+        QFETCH(bool, preChecked);
+        QFETCH(QString, variant);
+        QFETCH(QString, was);
+        QFETCH(QString, now);
+        QFETCH(QString, service);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("setting")));
+        QString bill;
+        const QStringList ids = sentBill(f, bill);
+        QCOMPARE(ids.size(), 1);
+        bool ok = false;
+        if (change == QLatin1String("switch 100")) {
+            f.biz->BillItemOps().SentItem(ids[0], 1, QString(), ok);
+            QVERIFY(ok);
+        }
+        if (preChecked) {
+            f.biz->BillOps().PreCheckOut(bill, CBillOps::PreCheck::Check, ok);
+            QVERIFY(ok);
+        }
+        QVERIFY(f.settlePrinting());
+        cBill read;
+        QVERIFY(read.Load(bill));
+        const Currency shownDue = read.SumToPay();
+        QCOMPARE(shownDue, Currency::fromString(was));
+        {
+            // The back office, on a connection of its own.
+            QSqlDatabase office = TestDb::reopen(f.db, QStringLiteral("office"));
+            CBusiness b;
+            b.Init(office);
+            QVERIFY(change == QLatin1String("carry") ? b.Setting().SetSetting(200, QStringLiteral("0.5"))
+                                                     : CControl(office).SaveControl(100, true));
+        }
+        QSqlDatabase::removeDatabase(f.db.connectionName() + QStringLiteral("_office"));
+        // The till's library once its settings cache ran out.
+        f.biz = std::make_unique<CBusiness>();
+        f.biz->Init(f.db);
+        f.biz->setUserID(QStringLiteral("1001"));
+        CBillOps& bills = f.biz->BillOps();
+        auto settle = [&](Currency due) {
+            ok = false;
+            if (variant == QLatin1String("zero"))
+                bills.NullCheckOut(bill, 0, ok, due);
+            else if (variant == QLatin1String("received"))
+                bills.JustCheckOut(bill, *payments(QStringLiteral("10101=") + due.toString(2)), due, ok);
+            else
+                bills.CheckOut(bill, *payments(QStringLiteral("10101=") + due.toString(2)), 0, true, ok, due);
+        };
+        const QStringList before = f.snapshot();
+        settle(shownDue);
+        QVERIFY(!ok);
+        QCOMPARE(bills.LastErrorKind(), COpsBase::ErrorKind::BillChanged);
+        QCOMPARE(bills.RecountedDue(), Currency::fromString(now));
+        QCOMPARE(f.snapshot(), before);
+
+        settle(bills.RecountedDue());
+        QVERIFY2(ok, qPrintable(bills.LastError()));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumToPay FROM bi_Bill WHERE BillID = ?"), {bill}),
+                 Currency::fromString(now));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfService FROM bi_Bill WHERE BillID = ?"), {bill}),
+                 Currency::fromString(service));
+        QCOMPARE(f.money(QStringLiteral("SELECT SumOfCarry FROM bi_Bill WHERE BillID = ?"), {bill}),
+                 change == QLatin1String("carry") ? money("0.4") : Currency());
+        if (variant != QLatin1String("zero"))
+            QCOMPARE(f.money(QStringLiteral("SELECT SumOfPaid FROM bi_Bill WHERE BillID = ?"), {bill}),
+                     Currency::fromString(now));
+    }
+
+    // The member is bound with the card that was read, as it stands under
+    // the bill's lock: another member's card, or one reported lost at
+    // another terminal since it was read, is refused. A member-card payment
+    // charges the card bound, adding to its total as to its count.
+    void memberCardAsRead_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("card");    // as read
+        QTest::addColumn<QString>("meanwhile"); // at another terminal
+        QTest::addColumn<bool>("bound");
+        const char* rows[][3] = {
+            {"C2", "", "1"},        {"C1", "", "1"},
+            {"", "", "1"}, // no card given: the member's first
+            {"C3", "", ""}, // another member's
+            {"C2", "UPDATE mb_MemberCard SET IsLost = 1 WHERE MemberCardID = 'C2'", ""},
+            {"C2", "UPDATE mb_MemberCard SET IsStop = 1 WHERE MemberCardID = 'C2'", ""},
+            {"C2", "UPDATE mb_MemberCard SET MemberID = 'V2' WHERE MemberCardID = 'C2'", ""},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const auto& r : rows)
+                QTest::newRow(qPrintable(QStringLiteral("%1: card '%2'%3")
+                                             .arg(e, QLatin1String(r[0]),
+                                                  QLatin1String(*r[1] ? ", changed meanwhile" : ""))))
+                    << e << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]) << (*r[2] != 0);
+    }
+    void memberCardAsRead()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, card);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, bound);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("card")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO mb_MemberCard (MemberCardID, CardNo, MemberID, Balance, "
+                                      "ConsumeCount, ConsumeTotal) VALUES ('C2', 'CARD002', 'V1', 300, 2, 100)")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO mb_Member (MemberID, MemberName, DiscountRate) VALUES "
+                                      "('V2', '李四', 1)")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO mb_MemberCard (MemberCardID, CardNo, MemberID, Balance) "
+                                      "VALUES ('C3', 'CARD003', 'V2', 300)")));
+        QString bill;
+        QCOMPARE(sentBill(f, bill).size(), 1);
+        if (!meanwhile.isEmpty()) {
+            QSqlDatabase other = TestDb::reopen(f.db, QStringLiteral("other"));
+            QVERIFY(TestDb::exec(other, meanwhile));
+        }
+        QSqlDatabase::removeDatabase(f.db.connectionName() + QStringLiteral("_other"));
+        const QStringList before = f.snapshot();
+        bool ok = false;
+        CBillOps& bills = f.biz->BillOps();
+        bills.SetMember(bill, QStringLiteral("V1"), card, ok);
+        QCOMPARE(ok, bound);
+        if (!bound) {
+            QCOMPARE(f.snapshot(), before);
+            return;
+        }
+        const QString charged = card.isEmpty() ? QStringLiteral("C1") : card;
+        QCOMPARE(f.scalar(QStringLiteral("SELECT MemberCardID FROM bi_TempBill WHERE BillID = ?"), {bill})
+                     .toString(),
+                 charged);
+        auto cardRow = [&](const QString& id) {
+            return QStringLiteral("%1/%2/%3")
+                .arg(f.money(QStringLiteral("SELECT Balance FROM mb_MemberCard WHERE MemberCardID = ?"), {id})
+                         .toString(2))
+                .arg(f.scalar(QStringLiteral("SELECT COALESCE(ConsumeCount, 0) FROM mb_MemberCard WHERE "
+                                             "MemberCardID = ?"),
+                              {id})
+                         .toInt())
+                .arg(f.money(QStringLiteral("SELECT COALESCE(ConsumeTotal, 0) FROM mb_MemberCard WHERE "
+                                            "MemberCardID = ?"),
+                             {id})
+                         .toString(2));
+        };
+        const QString other = charged == QLatin1String("C1") ? QStringLiteral("C2") : QStringLiteral("C1");
+        const QString otherBefore = cardRow(other);
+        const Currency due = f.money(QStringLiteral("SELECT SumToPay FROM bi_TempBill WHERE BillID = ?"), {bill});
+        bills.CheckOut(bill, *payments(QStringLiteral("20101=50;10101=") + (due - Currency(50)).toString(2)), 0,
+                       true, ok, due);
+        QVERIFY2(ok, qPrintable(bills.LastError()));
+        QCOMPARE(cardRow(charged),
+                 charged == QLatin1String("C1") ? QStringLiteral("150.00/1/50.00") : QStringLiteral("250.00/3/150.00"));
+        QCOMPARE(cardRow(other), otherBefore);
     }
 
     // The actual-received checkout takes the lines as the whole settlement:
