@@ -393,16 +393,16 @@ void BM_Move(benchmark::State& state, const QString& engine, int kind)
         state.ResumeTiming();
         QString out;
         if (kind == 0) {
-            s.biz->TableOps().ChangeTable(table, freeTable, sub, freeSub, out, ok);
+            s.biz->TableOps().ChangeTable(table, freeTable, sub, freeSub, out, ok, from);
         } else if (kind == 1) {
-            s.biz->BillItemOps().TransferItem(items[2].BillItemID(), to, Currency(), ok);
+            s.biz->BillItemOps().TransferItem(items[2].BillItemID(), to, Currency(), ok, from);
         } else {
-            s.biz->TableOps().MergeTable(table, toTable, sub, toSub, out, QString(), ok);
+            s.biz->TableOps().MergeTable(table, toTable, sub, toSub, out, QString(), ok, from, to);
         }
         if (!ok)
             qFatal("move: %s", qPrintable(s.biz->TableOps().LastError() + s.biz->BillItemOps().LastError()));
         state.PauseTiming();
-        if (kind == 0) s.biz->TableOps().ChangeTable(freeTable, table, freeSub, sub, out, ok);
+        if (kind == 0) s.biz->TableOps().ChangeTable(freeTable, table, freeSub, sub, out, ok, from);
         s.biz->Printing().dropQueued();
         state.ResumeTiming();
     }
