@@ -196,16 +196,30 @@ void TerminalScreens::checkRound(const QString& table)
         return;
     }
     const QString billID = ShiftDriver::billView()->BillID();
+    // Dishes and bills move to another table's bill: while no other table
+    // has one, the cashier settles nothing, so that bills gather.
+    bool others = false;
+    for (const QString& t : m_o.Tables)
+        if (t != table && !m_driver.billOf(t).isEmpty()) others = true;
     const quint32 pick = m_rng.bounded(100);
-    if (pick < 30)
+    if (!others) {
+        if (pick < 40)
+            cancelLine(billID);
+        else if (pick < 70)
+            changeTable(billID);
+        else if (pick < 85)
+            toggleLock(billID);
+        return;
+    }
+    if (pick < 20)
         cancelLine(billID);
-    else if (pick < 55)
+    else if (pick < 40)
         transferLine(billID);
-    else if (pick < 63)
+    else if (pick < 48)
         changeTable(billID);
-    else if (pick < 71)
+    else if (pick < 65)
         mergeTable(billID);
-    else if (pick < 77)
+    else if (pick < 70)
         toggleLock(billID);
     else
         checkOut(billID);

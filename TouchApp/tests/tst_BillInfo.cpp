@@ -820,6 +820,10 @@ private Q_SLOTS:
                     "frmCheckUser");
                 play(dlg, "12E1O");
                 shownInfo = dlg->lblInfo->text();
+                // The refusal as the waiter sees it (QOV_SCREENSHOT_DIR).
+                const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+                if (!dir.isEmpty() && dlg->isVisible())
+                    dlg->grab().save(dir + "/frmChangeTable_" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
                 if (dlg->isVisible()) dlg->cmdCancel->click();
             },
             "frmChangeTable");

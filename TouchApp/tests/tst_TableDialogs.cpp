@@ -437,6 +437,10 @@ private Q_SLOTS:
                     "frmCheckUser");
                 play(dlg.get(), "12EE");
                 shownInfo = dlg->lblInfo->text();
+                // The refusal as the waiter sees it (QOV_SCREENSHOT_DIR).
+                const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+                if (!dir.isEmpty())
+                    dlg->grab().save(dir + '/' + form + '_' + QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
             },
             form);
         dlg->showModal();
