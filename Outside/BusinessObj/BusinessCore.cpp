@@ -88,7 +88,7 @@ QString BusinessCore::newLineID(const Bill& bill, int seq) const
 }
 
 bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowChecked, bool byItem,
-                            int seqBy)
+                            int seqBy, bool* notOpen)
 {
     const QString where =
         byItem ? QStringLiteral("BillID = (SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?)")
@@ -103,6 +103,7 @@ bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowC
     QSqlQuery& q = *stmt;
     if (!q.next()) {
         q.finish();
+        if (notOpen) *notOpen = true;
         return fail(byItem ? QStringLiteral("no open bill has the line %1").arg(billOrItemID)
                            : QStringLiteral("the bill %1 is not open").arg(billOrItemID));
     }
@@ -126,6 +127,23 @@ bool BusinessCore::lockBill(const QString& billOrItemID, Bill& bill, bool allowC
     if (bill.isChecked && !allowChecked)
         return fail(QStringLiteral("the bill %1 is in pre-checkout").arg(bill.billID));
     return true;
+}
+
+bool BusinessCore::lockShownBill(const QString& billID, Bill& bill, const QString& userID, int seqBy)
+{
+    bool notOpen = false;
+    if (!lockBill(billID, bill, true, false, seqBy, &notOpen)) return notOpen ? failChanged(lastError) : false;
+    if (bill.isChecked) return failChanged(QStringLiteral("the bill %1 is in pre-checkout").arg(billID));
+    Stmt q;
+    if (!run(q, QStringLiteral("SELECT UserID, UserName, LockTime FROM tb_LockTable WHERE BillID = ?"), {billID}))
+        return false;
+    if (!q.next() || q.value(0).toString() == userID) return true;
+    const COpsBase::LockHolder holder{billID, q.value(0).toString(), q.value(1).toString(),
+                                      RecordValue::normalise(FieldType::DateTime, q.value(2)).toDateTime()};
+    fail(QStringLiteral("the bill %1 is locked by %2").arg(billID, holder.UserID));
+    billLocked = true;
+    lockHolder = holder;
+    return false;
 }
 
 // The stored sums of a bill: the assignments and their values, in one order.

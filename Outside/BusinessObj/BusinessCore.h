@@ -56,8 +56,15 @@ public:
     // Locks the open bill for the rest of the transaction (the first
     // statement of a write, so SQLite takes its write lock at once) and reads
     // it. byItem: billOrItemID is a line's ID. seqBy reserves line numbers.
+    // notOpen: set when no open bill was found (rather than an error).
     bool lockBill(const QString& billOrItemID, Bill& bill, bool allowChecked, bool byItem = false,
-                  int seqBy = 0);
+                  int seqBy = 0, bool* notOpen = nullptr);
+    // The same for the bill a screen showed and means to move (or move
+    // lines of): refused as changed when it is no longer open or is in
+    // pre-checkout, and as locked when a user other than userID holds its
+    // lock in tb_LockTable. Checked under the bill's lock, so a lock taken
+    // meanwhile is seen.
+    bool lockShownBill(const QString& billID, Bill& bill, const QString& userID, int seqBy = 0);
     // The same lock for a write that reads nothing of the bill (tickets).
     bool lockBillOnly(const QString& billID, bool allowChecked);
     // Adding lines to the bill this object added lines to last: the bill as
@@ -112,16 +119,20 @@ public:
     {
         lastError = why;
         billChanged = false;
+        billLocked = false;
         return false;
     }
     // The bill no longer comes to what the caller's screen showed.
     bool failChanged(const QString& why)
     {
-        lastError = why;
+        fail(why);
         billChanged = true;
         return false;
     }
     bool billChanged = false;
+    // Another user's lock refused the write: lockHolder says whose.
+    bool billLocked = false;
+    COpsBase::LockHolder lockHolder;
     // Refuses a dish code the dictionary does not hold (one query for all).
     bool dishesExist(const QStringList& menuIDs);
     // Refuses sums beyond the money limit (they would not read back exactly).

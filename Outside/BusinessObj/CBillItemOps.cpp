@@ -17,7 +17,8 @@ struct Line
     Currency remaining() const { return amount - cancel; }
 };
 
-bool readLine(BusinessCore& c, const QString& itemID, const QString& billID, Line& l)
+// missing: set when the bill has no such line (rather than an error).
+bool readLine(BusinessCore& c, const QString& itemID, const QString& billID, Line& l, bool* missing = nullptr)
 {
     BusinessCore::Stmt q;
     if (!c.run(q,
@@ -27,7 +28,10 @@ bool readLine(BusinessCore& c, const QString& itemID, const QString& billID, Lin
                    "ServingState FROM bi_TempBillItem WHERE BillItemID = ? AND BillID = ?"),
                {itemID, billID}))
         return false;
-    if (!q.next()) return c.fail(QStringLiteral("no line %1 on the bill").arg(itemID));
+    if (!q.next()) {
+        if (missing) *missing = true;
+        return c.fail(QStringLiteral("no line %1 on the bill").arg(itemID));
+    }
     l.id = q.value(0).toString();
     l.billID = q.value(1).toString();
     l.menuName = q.value(2).toString();
@@ -598,7 +602,7 @@ void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int ki
 }
 
 void CBillItemOps::TransferItem(const QString& billItemID, const QString& targetBillID, Currency amount,
-                                bool& ok)
+                                bool& ok, const QString& shownBillID)
 {
     ok = false;
     BusinessCore& c = *m_core;
@@ -607,35 +611,32 @@ void CBillItemOps::TransferItem(const QString& billItemID, const QString& target
         c.fail(QStringLiteral("the amount to move cannot be negative"));
         return;
     }
-    const BusinessCore::Actor who = c.actor(m_userID);
-    // Find the source bill without locking, then lock both in one order.
-    BusinessCore::Stmt q;
-    if (!c.run(q, QStringLiteral("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?"), {billItemID}))
-        return;
-    if (!q.next()) {
-        c.fail(QStringLiteral("no open line %1").arg(billItemID));
-        return;
-    }
-    const QString sourceID = q.value(0).toString();
-    q.finish();
+    const QString sourceID = shownBillID;
     if (sourceID == targetBillID) {
         c.fail(QStringLiteral("the line is already on that bill"));
         return;
     }
+    const BusinessCore::Actor who = c.actor(m_userID);
     Tx tx(c.db);
     if (!tx.ok()) {
         c.fail(tx.error());
         return;
     }
+    // Both bills locked in one order, so two moves never wait on each other.
     BusinessCore::Bill source, target;
     const bool sourceFirst = sourceID < targetBillID;
-    if (!c.lockBill(sourceFirst ? sourceID : targetBillID, sourceFirst ? source : target, false, false,
-                    sourceFirst ? 0 : 1) ||
-        !c.lockBill(sourceFirst ? targetBillID : sourceID, sourceFirst ? target : source, false, false,
-                    sourceFirst ? 1 : 0))
+    if (!c.lockShownBill(sourceFirst ? sourceID : targetBillID, sourceFirst ? source : target, who.userID,
+                         sourceFirst ? 0 : 1) ||
+        !c.lockShownBill(sourceFirst ? targetBillID : sourceID, sourceFirst ? target : source, who.userID,
+                         sourceFirst ? 1 : 0))
         return;
+    // The line must still be on the bill the screen showed it on.
     Line line;
-    if (!readLine(c, billItemID, source.billID, line)) return;
+    bool missing = false;
+    if (!readLine(c, billItemID, source.billID, line, &missing)) {
+        if (missing) c.failChanged(QStringLiteral("the line %1 is no longer on the bill %2").arg(billItemID, sourceID));
+        return;
+    }
     const Currency remaining = line.remaining();
     if (remaining <= Currency()) {
         c.fail(QStringLiteral("nothing of the line is left"));
@@ -645,14 +646,22 @@ void CBillItemOps::TransferItem(const QString& billItemID, const QString& target
         c.fail(QStringLiteral("more than is left of the line"));
         return;
     }
+    BusinessCore::Stmt q;
     QString movedID = billItemID;
     if (amount.isZero() || amount == remaining) {
-        if (!c.run(
-                q,
-                QStringLiteral("UPDATE bi_TempBillItem SET BillID = ?, ModifyTime = %1 WHERE BillItemID = ?")
-                    .arg(c.now()),
-                {target.billID, billItemID}) ||
-            !c.run(q, QStringLiteral("UPDATE bi_TempSubItem SET BillID = ? WHERE BillItemID = ?"),
+        // On condition that it is still on the source bill: of two moves of
+        // one line exactly one finds it there.
+        if (!c.run(q,
+                   QStringLiteral("UPDATE bi_TempBillItem SET BillID = ?, ModifyTime = %1 WHERE BillItemID = ? "
+                                  "AND BillID = ?")
+                       .arg(c.now()),
+                   {target.billID, billItemID, source.billID}))
+            return;
+        if (q.numRowsAffected() != 1) {
+            c.failChanged(QStringLiteral("the line %1 is no longer on the bill %2").arg(billItemID, sourceID));
+            return;
+        }
+        if (!c.run(q, QStringLiteral("UPDATE bi_TempSubItem SET BillID = ? WHERE BillItemID = ?"),
                    {target.billID, billItemID}))
             return;
     } else {

@@ -12,7 +12,13 @@ QString COpsBase::LastError() const
 COpsBase::ErrorKind COpsBase::LastErrorKind() const
 {
     if (m_core->lastError.isEmpty()) return ErrorKind::None;
+    if (m_core->billLocked) return ErrorKind::Locked;
     return m_core->billChanged ? ErrorKind::BillChanged : ErrorKind::Refused;
+}
+
+COpsBase::LockHolder COpsBase::LastLock() const
+{
+    return m_core->billLocked ? m_core->lockHolder : LockHolder();
 }
 
 QString CBusinessSetting::GetSetting(int number, const QString& defaultValue)

@@ -71,9 +71,16 @@ public:
     {
         None,
         Refused, // refused or failed: LastError() says why
-        BillChanged
+        BillChanged,
+        Locked // another user holds the lock of a bill the write moves: LastLock() says whose
     };
     ErrorKind LastErrorKind() const;
+    struct LockHolder
+    {
+        QString BillID, UserID, UserName;
+        QDateTime LockTime;
+    };
+    LockHolder LastLock() const;
 
 protected:
     BusinessCore* m_core;
@@ -92,14 +99,21 @@ public:
     void OpenTable(const QString& tableID, int subTableNo, int peopleCount, QString& billID,
                    const QString& originalID, bool& ok);
     void GetTableBill(const QString& tableID, int subTableNo, QString& billID, bool& ok);
-    // Moves the open bill of one place to a free place. The bill keeps its
-    // ID, which newBillID returns.
+    // The moves below carry the bills the caller's screen showed. Under the
+    // bills' locks they are refused with ErrorKind::BillChanged when a bill
+    // is no longer open at the place shown (or is in pre-checkout, or the
+    // line is no longer on it), and with ErrorKind::Locked when a user
+    // other than the operator holds a bill's lock; then nothing moves.
+
+    // Moves the open bill shownBillID from its place to a free place. The
+    // bill keeps its ID, which newBillID returns.
     void ChangeTable(const QString& fromTableID, const QString& toTableID, int fromSubTableNo,
-                     int toSubTableNo, QString& newBillID, bool& ok);
+                     int toSubTableNo, QString& newBillID, bool& ok, const QString& shownBillID);
     // Moves every line of the source place's bill into the target place's
     // bill, adds the guests, closes the source bill; billID = the target bill.
     void MergeTable(const QString& fromTableID, const QString& toTableID, int fromSubTableNo,
-                    int toSubTableNo, QString& billID, const QString& remark, bool& ok);
+                    int toSubTableNo, QString& billID, const QString& remark, bool& ok,
+                    const QString& shownSourceBillID, const QString& shownTargetBillID);
 };
 
 class CBillItemOps : public COpsBase
@@ -128,9 +142,11 @@ public:
     // Returns amount of the line with the reason; kind 1 is a return to the kitchen.
     void CancelItem(const QString& billItemID, Currency amount, int kind, const QString& reason,
                     const QString& remark, bool& ok);
-    // Moves the line (amount 0: all of it; a part splits the line) to the open
-    // target bill. The moved line keeps its ID.
-    void TransferItem(const QString& billItemID, const QString& targetBillID, Currency amount, bool& ok);
+    // Moves the line (amount 0: all of it; a part splits the line) from the
+    // bill the screen showed it on to the open target bill, refused as the
+    // table moves are (see CTableOps). The moved line keeps its ID.
+    void TransferItem(const QString& billItemID, const QString& targetBillID, Currency amount, bool& ok,
+                      const QString& shownBillID);
 };
 
 class CBillOps : public COpsBase

@@ -217,7 +217,7 @@ void CTableOps::OpenTable(const QString& tableID, int subTableNo, int peopleCoun
 }
 
 void CTableOps::ChangeTable(const QString& fromTableID, const QString& toTableID, int fromSubTableNo,
-                            int toSubTableNo, QString& newBillID, bool& ok)
+                            int toSubTableNo, QString& newBillID, bool& ok, const QString& shownBillID)
 {
     ok = false;
     BusinessCore& c = *m_core;
@@ -235,41 +235,44 @@ void CTableOps::ChangeTable(const QString& fromTableID, const QString& toTableID
         c.fail(tx.error());
         return;
     }
+    // The bill the screen showed, by its ID: whatever else sits on the old
+    // place now is not moved.
+    BusinessCore::Bill bill;
+    if (!c.lockShownBill(shownBillID, bill, who.userID)) return;
+    if (bill.tableID != fromTableID || bill.subTableNo != fromSubTableNo) {
+        c.failChanged(QStringLiteral("the bill %1 is no longer on %2*%3")
+                          .arg(shownBillID, fromTableID)
+                          .arg(fromSubTableNo));
+        return;
+    }
     BusinessCore::Stmt q;
     if (!c.run(q,
-               QStringLiteral(
-                   "UPDATE bi_TempBill SET TableID = ?, SubTableNo = ?, TableName = ?, TableCaption = ?, "
-                   "TableAreaID = ?, ModifyTime = %1 WHERE TableID = ? AND SubTableNo = ? AND IsChecked = 0 "
-                   "RETURNING BillID")
+               QStringLiteral("UPDATE bi_TempBill SET TableID = ?, SubTableNo = ?, TableName = ?, TableCaption = ?, "
+                              "TableAreaID = ?, ModifyTime = %1 WHERE BillID = ?")
                    .arg(c.now()),
                {toTableID, toSubTableNo, t.name, captionOf(toTableID, t.name, toSubTableNo), t.areaID,
-                fromTableID, fromSubTableNo})) {
+                bill.billID})) {
         c.fail(QStringLiteral("the place %1*%2 already has an open bill").arg(toTableID).arg(toSubTableNo));
         return;
     }
-    if (!q.next()) {
-        c.fail(QStringLiteral("no open bill that may move on %1*%2").arg(fromTableID).arg(fromSubTableNo));
-        return;
-    }
-    const QString billID = q.value(0).toString();
-    q.finish();
     const QString remark = QStringLiteral("%1*%2 -> %3*%4")
                                .arg(fromTableID)
                                .arg(fromSubTableNo)
                                .arg(toTableID)
                                .arg(toSubTableNo);
-    if (!c.log(billID, QString(), QStringLiteral("ChangeTable"), Currency(), Currency(), QString(), who,
+    if (!c.log(bill.billID, QString(), QStringLiteral("ChangeTable"), Currency(), Currency(), QString(), who,
                remark) ||
         !c.refreshTables({fromTableID, toTableID}) || !tx.commit()) {
         if (c.lastError.isEmpty()) c.fail(tx.error());
         return;
     }
-    newBillID = billID;
+    newBillID = bill.billID;
     ok = true;
 }
 
 void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID, int fromSubTableNo,
-                           int toSubTableNo, QString& billID, const QString& remark, bool& ok)
+                           int toSubTableNo, QString& billID, const QString& remark, bool& ok,
+                           const QString& shownSourceBillID, const QString& shownTargetBillID)
 {
     ok = false;
     BusinessCore& c = *m_core;
@@ -279,12 +282,11 @@ void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID,
         return;
     }
     if (!c.checkRemark(remark)) return;
-    QString source, target;
-    bool found = false;
-    GetTableBill(fromTableID, fromSubTableNo, source, found);
-    if (!found) return;
-    GetTableBill(toTableID, toSubTableNo, target, found);
-    if (!found) return;
+    const QString source = shownSourceBillID, target = shownTargetBillID;
+    if (source == target) {
+        c.fail(QStringLiteral("a bill cannot be merged into itself"));
+        return;
+    }
     const BusinessCore::Actor who = c.actor(m_userID);
     Tx tx(c.db);
     if (!tx.ok()) {
@@ -294,12 +296,12 @@ void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID,
     // Lock both bills in one order, so two merges never wait on each other.
     BusinessCore::Bill a, b;
     const bool sourceFirst = source < target;
-    if (!c.lockBill(sourceFirst ? source : target, sourceFirst ? a : b, false) ||
-        !c.lockBill(sourceFirst ? target : source, sourceFirst ? b : a, false))
+    if (!c.lockShownBill(sourceFirst ? source : target, sourceFirst ? a : b, who.userID) ||
+        !c.lockShownBill(sourceFirst ? target : source, sourceFirst ? b : a, who.userID))
         return;
     if (a.tableID != fromTableID || a.subTableNo != fromSubTableNo || b.tableID != toTableID ||
         b.subTableNo != toSubTableNo) {
-        c.fail(QStringLiteral("the bills changed meanwhile"));
+        c.failChanged(QStringLiteral("the bills are no longer at the places shown"));
         return;
     }
     BusinessCore::Stmt q;

@@ -1531,10 +1531,15 @@ void frmBillInfo::LockTable()
             return;
         }
         if (!confirm(Text(key, QStringLiteral("Confirm")))) return;
-        if (!UnlockBill(billID)) {
+        // Only the lock that was checked goes: one that passed to another
+        // user during the confirmation stays, and its holder is shown.
+        const UnlockResult result = UnlockBill(billID, holder);
+        if (result == UnlockResult::Failed) {
             alert(Text(key, QStringLiteral("Fault")));
             return;
         }
+        if (result == UnlockResult::HeldByOther)
+            IsOpAllow(Text(key, QStringLiteral("Disallow")), false, false, true);
         ShowBill(billID, BillItemID());
         return;
     }

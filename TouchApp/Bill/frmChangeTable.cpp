@@ -7,6 +7,7 @@
 #include "HelpTopics.h"
 #include "modCheckUser.h"
 #include "modLanguage.h"
+#include "modMoveRefusal.h"
 #include "modPublic.h"
 #include "VirtualKeys.h"
 
@@ -83,12 +84,19 @@ void frmChangeTable::DoOK()
     QString newBillID;
     bool ok = false;
     {
+        // The bill read at OK, by its ID: the supervisor may have taken a
+        // while, and whatever sits on the old place now is not moved.
         AuthoriserScope<CTableOps> scope(ops, authoriser, gUserID);
-        ops.ChangeTable(bill.TableID(), tableID, bill.SubTableNo(), subTableNo, newBillID, ok);
+        ops.ChangeTable(bill.TableID(), tableID, bill.SubTableNo(), subTableNo, newBillID, ok, bill.BillID());
     }
     if (!ok) {
-        // The library refuses an occupied place again inside its write.
-        refuse(ops.TableInUse(tableID, subTableNo) ? msTableInUsing : msChangeTableFault);
+        // The library checks the bill, its lock and the target again inside
+        // its write; say what changed.
+        const QString changed = MoveRefusal(msFormName, QStringLiteral("不允许转台："), ops,
+                                            {bill.BillID(), bill.TableID(), bill.SubTableNo(), {}, {}});
+        refuse(!changed.isEmpty()                        ? changed
+               : ops.TableInUse(tableID, subTableNo) ? msTableInUsing
+                                                         : msChangeTableFault);
         return;
     }
     closeOK();

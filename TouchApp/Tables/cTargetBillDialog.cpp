@@ -4,6 +4,7 @@
 #include "modCheckUser.h"
 #include "modLanguage.h"
 #include "modLockTable.h"
+#include "modMoveRefusal.h"
 #include "modOnLine.h"
 #include "modPublic.h"
 
@@ -96,7 +97,13 @@ void cTargetBillDialog::DoOK()
         return;
     }
     if (!Write(source, target, authoriser)) {
-        lblInfo->setText(mTexts.Fault);
+        // The library checks both bills and their locks again inside the
+        // write (the supervisor may have taken a while): say what changed.
+        const QString name = QString::fromUtf8(mOperation.name);
+        const QString changed =
+            MoveRefusal(msFormName, QStringLiteral("不允许") + name + QStringLiteral("："), WriteOps(),
+                        {source.BillID(), source.TableID(), source.SubTableNo(), target.BillID(), ShownItemID()});
+        lblInfo->setText(changed.isEmpty() ? mTexts.Fault : changed);
         return;
     }
     closeOK();

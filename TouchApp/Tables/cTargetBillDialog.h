@@ -39,8 +39,13 @@ protected:
     // The fields and the load steps; the member's constructor calls it.
     void buildTargetDialog(const Operation& operation, const char* helpTopic);
 
-    // The member's write under the authoriser; true when done.
+    // The member's write under the authoriser; true when done. It passes the
+    // bills as shown, which the library checks again inside the write.
     virtual bool Write(const cBill& source, const cBill& target, const QString& authoriser) = 0;
+    // The operations object of the write (for why it was refused) and the
+    // line it moves ("" when it moves the bill).
+    virtual const COpsBase& WriteOps() const = 0;
+    virtual QString ShownItemID() const { return {}; }
 
     void LoadMessages() override;
     void DoOK() override;

@@ -23,8 +23,13 @@ bool frmMergeTable::Write(const cBill& source, const cBill& target, const QStrin
     {
         AuthoriserScope<CTableOps> scope(ops, authoriser, gUserID);
         ops.MergeTable(source.TableID(), target.TableID(), source.SubTableNo(), target.SubTableNo(), billID,
-                       QString(), ok);
+                       QString(), ok, source.BillID(), target.BillID());
     }
     if (ok) BillView::ShowBill(billID, QString());
     return ok;
+}
+
+const COpsBase& frmMergeTable::WriteOps() const
+{
+    return gBusiness->TableOps();
 }

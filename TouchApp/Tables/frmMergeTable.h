@@ -12,4 +12,5 @@ public:
 
 protected:
     bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
+    const COpsBase& WriteOps() const override;
 };

@@ -17,14 +17,25 @@ frmTransferMenu::frmTransferMenu(QWidget* parent) : cTargetBillDialog(QStringLit
 
 bool frmTransferMenu::Write(const cBill& source, const cBill& target, const QString& authoriser)
 {
-    Q_UNUSED(source)
     CBillItemOps& ops = gBusiness->BillItemOps();
     bool ok = false;
     {
+        // Only from the bill in view: the line may have gone to another
+        // bill from another terminal meanwhile.
         AuthoriserScope<CBillItemOps> scope(ops, authoriser, gUserID);
-        ops.TransferItem(BillView::BillItemID(), target.BillID(), Currency(), ok);
+        ops.TransferItem(BillView::BillItemID(), target.BillID(), Currency(), ok, source.BillID());
     }
     // The view moves to the target bill with the moved line (it keeps its ID) selected.
     if (ok) BillView::ShowBill(target.BillID(), BillView::BillItemID());
     return ok;
+}
+
+const COpsBase& frmTransferMenu::WriteOps() const
+{
+    return gBusiness->BillItemOps();
+}
+
+QString frmTransferMenu::ShownItemID() const
+{
+    return BillView::BillItemID();
 }

@@ -13,4 +13,6 @@ public:
 
 protected:
     bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
+    const COpsBase& WriteOps() const override;
+    QString ShownItemID() const override;
 };

@@ -4,8 +4,45 @@
 #include "modConfig.h"
 #include "modPublic.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 
 #include <QSqlQuery>
+
+namespace {
+
+// The bill's row lock for a change of its lock row: the library's writes
+// that move a bill read its lock under the same row lock, so a lock taken or
+// given up lands before such a write or after it, never in its middle.
+class BillRowLock
+{
+public:
+    BillRowLock(QSqlDatabase db, const QString& billID) : m_db(std::move(db))
+    {
+        if (!SqlDialect::inTransaction(m_db)) m_own = SqlDialect::beginTransaction(m_db);
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("UPDATE bi_TempBill SET ModifyTime = ModifyTime WHERE BillID = ?"));
+        q.addBindValue(billID);
+        q.exec();
+    }
+    ~BillRowLock()
+    {
+        if (m_own) m_db.rollback();
+    }
+    BillRowLock(const BillRowLock&) = delete;
+    BillRowLock& operator=(const BillRowLock&) = delete;
+    bool commit()
+    {
+        if (!m_own) return true;
+        m_own = false;
+        return m_db.commit();
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_own = false;
+};
+
+} // namespace
 
 cLockTable::cLockTable()
 {
@@ -38,25 +75,28 @@ LockResult cLockTable::Lock(const QString& sBillID)
     if (sBillID.isEmpty() || !prepare(db)) return LockResult::Failed;
     const QString user = UserID();
     const QVariant when = RecordValue::toDatabase(FieldType::DateTime, ServerTime(), db);
-    // The holder renews the own lock; another user's row stays as it is.
-    QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("UPDATE tb_LockTable SET UserName = ?, LockTime = ? WHERE BillID = ? AND UserID = ?"));
-    q.addBindValue(UserName());
-    q.addBindValue(when);
-    q.addBindValue(sBillID);
-    q.addBindValue(user);
-    if (!q.exec()) return LockResult::Failed;
-    if (q.numRowsAffected() > 0) return LockResult::Locked;
+    {
+        BillRowLock row(db, sBillID);
+        // The holder renews the own lock; another user's row stays as it is.
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("UPDATE tb_LockTable SET UserName = ?, LockTime = ? WHERE BillID = ? AND UserID = ?"));
+        q.addBindValue(UserName());
+        q.addBindValue(when);
+        q.addBindValue(sBillID);
+        q.addBindValue(user);
+        if (!q.exec()) return LockResult::Failed;
+        if (q.numRowsAffected() > 0) return row.commit() ? LockResult::Locked : LockResult::Failed;
 
-    QSqlQuery ins(db);
-    ins.prepare(
-        QStringLiteral("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, ?, ?, ?)"));
-    ins.addBindValue(sBillID);
-    ins.addBindValue(user);
-    ins.addBindValue(UserName());
-    ins.addBindValue(when);
-    if (ins.exec()) return LockResult::Locked;
+        QSqlQuery ins(db);
+        ins.prepare(
+            QStringLiteral("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, ?, ?, ?)"));
+        ins.addBindValue(sBillID);
+        ins.addBindValue(user);
+        ins.addBindValue(UserName());
+        ins.addBindValue(when);
+        if (ins.exec()) return row.commit() ? LockResult::Locked : LockResult::Failed;
+    }
     // The key refused a second row: someone holds the bill (or it failed).
     switch (GetBillLock(sBillID)) {
     case LockState::Locked:
@@ -66,14 +106,32 @@ LockResult cLockTable::Lock(const QString& sBillID)
     }
 }
 
-bool cLockTable::UnlockBill(const QString& sBillID)
+UnlockResult cLockTable::Unlock(const QString& sBillID, const QString& sHolderID, BillLock* now)
 {
     const QSqlDatabase db = Connection();
-    if (!prepare(db)) return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ?"));
-    q.addBindValue(sBillID);
-    return q.exec();
+    if (!prepare(db)) return UnlockResult::Failed;
+    {
+        BillRowLock row(db, sBillID);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ? AND UserID = ?"));
+        q.addBindValue(sBillID);
+        q.addBindValue(sHolderID);
+        if (!q.exec()) return UnlockResult::Failed;
+        const bool removed = q.numRowsAffected() > 0;
+        if (!row.commit()) return UnlockResult::Failed;
+        if (removed) return UnlockResult::Unlocked;
+    }
+    // Not that holder's lock any more: whose, if anyone's.
+    BillLock held;
+    switch (GetBillLock(sBillID, &held)) {
+    case LockState::Unlocked:
+        return UnlockResult::Unlocked;
+    case LockState::Locked:
+        if (now) *now = held;
+        return UnlockResult::HeldByOther;
+    default:
+        return UnlockResult::Failed;
+    }
 }
 
 LockState cLockTable::GetBillLock(const QString& sBillID, BillLock* lock)
@@ -110,9 +168,9 @@ bool LockBill(const QString& sBillID)
     return LockTable().Lock(sBillID) == LockResult::Locked;
 }
 
-bool UnlockBill(const QString& sBillID)
+UnlockResult UnlockBill(const QString& sBillID, const QString& sHolderID, BillLock* now)
 {
-    return LockTable().UnlockBill(sBillID);
+    return LockTable().Unlock(sBillID, sHolderID, now);
 }
 
 LockState GetBillLock(const QString& sBillID, QString& sUserID, QString& sUserName, QDateTime& dLockTime)

@@ -6,7 +6,9 @@
 //
 // BillID is the table's key, so a bill has at most one lock: LockBill takes a
 // free lock (or renews the holder's own) and never takes another user's; the
-// bill view's explicit unlock (right 1023) is the only take-over.
+// bill view's explicit unlock (right 1023) is the only take-over, and it
+// removes only the lock of the holder the screen checked. Both write under
+// the bill's row lock, as the library's moves that check a bill's lock do.
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -31,6 +33,14 @@ enum class LockResult
     Failed       // database error: nothing changed
 };
 
+// What UnlockBill did.
+enum class UnlockResult
+{
+    Unlocked,    // the holder's lock is gone (or the bill had none)
+    HeldByOther, // someone other than that holder holds it now: nothing changed
+    Failed       // database error: nothing changed
+};
+
 struct BillLock
 {
     QString UserID;
@@ -49,7 +59,13 @@ public:
     std::function<QString()> UserName;        // gUserName
 
     LockResult Lock(const QString& sBillID);
-    bool UnlockBill(const QString& sBillID);
+    // Removes the lock only while sHolderID holds it; *now tells who holds
+    // it instead.
+    UnlockResult Unlock(const QString& sBillID, const QString& sHolderID, BillLock* now = nullptr);
+    bool UnlockBill(const QString& sBillID, const QString& sHolderID)
+    {
+        return Unlock(sBillID, sHolderID) == UnlockResult::Unlocked;
+    }
     LockState GetBillLock(const QString& sBillID, BillLock* lock = nullptr);
 
     bool Prepared() const { return m_prepared; }
@@ -65,5 +81,5 @@ cLockTable& LockTable();
 // True when the lock is the current user's now.
 bool LockBill(const QString& sBillID);
 LockResult LockBillResult(const QString& sBillID);
-bool UnlockBill(const QString& sBillID);
+UnlockResult UnlockBill(const QString& sBillID, const QString& sHolderID, BillLock* now = nullptr);
 LockState GetBillLock(const QString& sBillID, QString& sUserID, QString& sUserName, QDateTime& dLockTime);

@@ -141,6 +141,8 @@ void TerminalScreens::orderRound(const QString& table)
         if (!free) note({{"act", "enter"}, {"outcome", TerminalJournal::Refused}, {"table", table}, {"detail", m_driver.error()}});
         return;
     }
+    // Now and then the waiter locks the bill, or takes the lock off.
+    if (!free && m_rng.bounded(8) == 0) return toggleLock(billID);
     if (!m_driver.openOrdering()) {
         note({{"act", "order"}, {"outcome", TerminalJournal::Refused}, {"table", table}, {"bill", billID},
               {"detail", m_driver.error()}});
@@ -194,13 +196,31 @@ void TerminalScreens::checkRound(const QString& table)
         return;
     }
     const QString billID = ShiftDriver::billView()->BillID();
+    // Dishes and bills move to another table's bill: while no other table
+    // has one, the cashier settles nothing, so that bills gather.
+    bool others = false;
+    for (const QString& t : m_o.Tables)
+        if (t != table && !m_driver.billOf(t).isEmpty()) others = true;
     const quint32 pick = m_rng.bounded(100);
-    if (pick < 35)
+    if (!others) {
+        if (pick < 40)
+            cancelLine(billID);
+        else if (pick < 70)
+            changeTable(billID);
+        else if (pick < 85)
+            toggleLock(billID);
+        return;
+    }
+    if (pick < 20)
         cancelLine(billID);
-    else if (pick < 65)
+    else if (pick < 40)
         transferLine(billID);
-    else if (pick < 75)
+    else if (pick < 48)
         changeTable(billID);
+    else if (pick < 65)
+        mergeTable(billID);
+    else if (pick < 70)
+        toggleLock(billID);
     else
         checkOut(billID);
 }
@@ -263,6 +283,48 @@ void TerminalScreens::changeTable(const QString& billID)
     else
         e["outcome"] = now == was ? TerminalJournal::Refused : TerminalJournal::Fault;
     if (!accepted) e["detail"] = m_driver.error();
+    note(e);
+}
+
+// Merges the bill in view into another table's: done, the bill is gone
+// (not settled) and the view shows the target bill; refused, it is still
+// open (only this terminal closes bills).
+void TerminalScreens::mergeTable(const QString& billID)
+{
+    const QString from = ShiftDriver::billView()->CurBill().TableID();
+    QStringList targets;
+    for (const QString& t : m_o.Tables)
+        if (t != from && !m_driver.billOf(t).isEmpty()) targets << t;
+    if (targets.isEmpty()) return;
+    const QString to = targets[int(m_rng.bounded(targets.size()))];
+    const bool accepted = m_driver.mergeTable(to);
+    const QString into = ShiftDriver::billView()->BillID();
+    const bool open = m_driver.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {billID}).toInt() == 1;
+    const bool settled = m_driver.scalar("SELECT COUNT(*) FROM bi_Bill WHERE BillID = ?", {billID}).toInt() == 1;
+    QJsonObject e{{"act", "merge"}, {"bill", billID}, {"table", to}, {"target", accepted ? into : QString()}};
+    if (accepted)
+        e["outcome"] = !open && !settled && into != billID ? TerminalJournal::Done : TerminalJournal::Fault;
+    else
+        e["outcome"] = open ? TerminalJournal::Refused : TerminalJournal::Fault;
+    if (!accepted) e["detail"] = m_driver.error();
+    note(e);
+}
+
+// The bill view's lock command on the bill in view: locks it, or takes the
+// lock off (another user's only with right 1023). What the other terminal
+// does meanwhile may refuse it; the lock then stays as that terminal left it.
+void TerminalScreens::toggleLock(const QString& billID)
+{
+    const auto holder = [&] {
+        return m_driver.scalar("SELECT UserID FROM tb_LockTable WHERE BillID = ?", {billID}).toString();
+    };
+    const QString before = holder();
+    const bool confirmed = m_driver.billConfirmed(QStringLiteral("LockTable"));
+    const QString after = holder();
+    QJsonObject e{{"act", before.isEmpty() ? "lock" : "unlock"}, {"bill", billID}, {"holder", after}};
+    const bool done = before.isEmpty() ? after == m_o.User : after.isEmpty() || after != before;
+    e["outcome"] = confirmed && done ? TerminalJournal::Done : TerminalJournal::Refused;
+    if (!confirmed) e["detail"] = m_driver.error();
     note(e);
 }
 

@@ -43,6 +43,8 @@ private:
     void cancelLine(const QString& billID);
     void transferLine(const QString& billID);
     void changeTable(const QString& billID);
+    void mergeTable(const QString& billID);
+    void toggleLock(const QString& billID);
     bool checkOut(const QString& billID);
     void settleAll();
 

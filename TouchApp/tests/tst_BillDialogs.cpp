@@ -181,13 +181,14 @@ private Q_SLOTS:
     {
         for (const QString& engine : TestDb::engines()) {
             openDb(engine);
-            QVERIFY(!m_db.openBill("13", 26).isEmpty());
+            const QString bill = m_db.openBill("13", 26);
+            QVERIFY(!bill.isEmpty());
             QVERIFY(m_db.openBill("13", 27).isEmpty());
             QString moved;
             bool ok = true;
-            gBusiness->TableOps().ChangeTable("13", "12", 26, 27, moved, ok);
+            gBusiness->TableOps().ChangeTable("13", "12", 26, 27, moved, ok, bill);
             QVERIFY(!ok);
-            gBusiness->TableOps().ChangeTable("13", "12", 26, 25, moved, ok);
+            gBusiness->TableOps().ChangeTable("13", "12", 26, 25, moved, ok, bill);
             QVERIFY(ok);
         }
     }

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
@@ -750,6 +751,127 @@ private Q_SLOTS:
         if (mode == "2") {
             QCOMPARE(alerts.size(), 1);
             QCOMPARE(alerts.first(), QString("不允许转台：您的权限不足！"));
+        }
+    }
+
+    // The dialog reads the bill at OK and then waits on the supervisor:
+    // what another terminal did meanwhile refuses the move, nothing moves,
+    // the view stays on its bill and the info line says what changed.
+    void changeTableWhileTheSupervisorIsAsked_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("info");
+        const char* const rows[][2] = {
+            {"nothing", ""},
+            {"settled, a new party on 12", "不允许转台：帐单不存在或者已经结帐！"},
+            {"moved to 101", "不允许转台：帐单已经转到101！"},
+            {"pre-checkout", "不允许转台：帐单已经埋单！"},
+            {"locked by another user", "不允许转台：该台已经由见习生在14:05锁定！"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const auto& r : rows)
+                QTest::newRow(qPrintable(e + ": " + r[0])) << e << QString(r[0]) << QString::fromUtf8(r[1]);
+    }
+    void changeTableWhileTheSupervisorIsAsked()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, info);
+        m_db.use(engine);
+        gBusiness->Setting().SetSetting(306, "0");
+        m_db.login("2001"); // without right 9: the supervisor is asked
+        QString itemID, billID;
+        setUpBill({"select", "on12"}, &itemID, &billID);
+        QSqlDatabase other = TestDb::reopen(m_db.db, "other");
+        QString newParty, shownInfo;
+        bool otherDone = false;
+        auto otherTerminal = [&] {
+            CBusiness b;
+            b.Init(other);
+            b.setUserID("1001");
+            bool ok = true;
+            QString out;
+            if (meanwhile == "settled, a new party on 12") {
+                b.BillOps().NullCheckOut(billID, 0, ok);
+                if (ok) b.TableOps().OpenTable("12", 0, 2, newParty, QString(), ok);
+            } else if (meanwhile == "moved to 101") {
+                b.TableOps().ChangeTable("12", "101", 0, 0, out, ok, billID);
+            } else if (meanwhile == "pre-checkout") {
+                b.BillOps().PreCheckOut(billID, CBillOps::PreCheck::Check, ok);
+            } else if (meanwhile == "locked by another user") {
+                ok = m_db.exec("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, '5001', '见习生', ?)",
+                               {billID, QDateTime(QDate(2026, 1, 5), QTime(14, 5))});
+            }
+            b.Printing().dropQueued();
+            otherDone = ok;
+        };
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                auto* dlg = static_cast<frmChangeTable*>(w);
+                ModalAnswerer::enqueue(
+                    [&](QWidget* s) {
+                        otherTerminal();
+                        auto* sup = static_cast<cKeypadDialog*>(s);
+                        sup->txtInput[0]->setText("3001");
+                        sup->txtInput[1]->setText("3333");
+                        sup->cmdOK->click();
+                    },
+                    "frmCheckUser");
+                play(dlg, "12E1O");
+                shownInfo = dlg->lblInfo->text();
+                // The refusal as the waiter sees it (QOV_SCREENSHOT_DIR).
+                const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+                if (!dir.isEmpty() && dlg->isVisible())
+                    dlg->grab().save(dir + "/frmChangeTable_" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+                if (dlg->isVisible()) dlg->cmdCancel->click();
+            },
+            "frmChangeTable");
+        view()->GetButton("ChangeTable").grid->press(view()->GetButton("ChangeTable").index);
+        QCOMPARE(ModalAnswerer::pending(), 0);
+        QVERIFY(otherDone);
+        if (meanwhile == "nothing") {
+            QCOMPARE(m_db.scalar("SELECT SubTableNo FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), 1);
+            QCOMPARE(view()->BillID(), billID);
+            return;
+        }
+        QCOMPARE(shownInfo, info);
+        QCOMPARE(view()->BillID(), billID);
+        // Nothing went to 12*1; the new party stays where it sat down.
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE TableID = '12' AND SubTableNo = 1").toInt(), 0);
+        if (!newParty.isEmpty())
+            QCOMPARE(m_db.scalar("SELECT SubTableNo FROM bi_TempBill WHERE BillID = ?", {newParty}).toInt(), 0);
+        else
+            QCOMPARE(m_db.scalar("SELECT TableID FROM bi_TempBill WHERE BillID = ?", {billID}).toString(),
+                     meanwhile == "moved to 101" ? QString("101") : QString("12"));
+    }
+
+    // Taking off one's own lock: when during the confirmation the lock
+    // passed to another user, that lock stays and its holder is shown.
+    void unlockWhileTheLockPasses()
+    {
+        for (const QString& engine : TestDb::engines()) {
+            m_db.use(engine);
+            m_db.login("3001"); // without right 1023
+            QString itemID, billID;
+            setUpBill({"lockedMe"}, &itemID, &billID);
+            QStringList alerts;
+            ModalAnswerer::enqueue(
+                [&](QWidget* w) {
+                    // At another terminal 3001's lock is taken off and 2001 locks.
+                    m_db.exec("DELETE FROM tb_LockTable WHERE BillID = ?", {billID});
+                    m_db.exec("INSERT INTO tb_LockTable (BillID, UserID, UserName, LockTime) VALUES (?, '2001', "
+                              "'李服务员', ?)",
+                              {billID, QDateTime(QDate(2026, 1, 5), QTime(14, 5))});
+                    answerBox("frmAlert", "cmdOK", &alerts);
+                    w->findChild<QPushButton*>("cmdOK")->click();
+                },
+                "frmMsgForm");
+            view()->GetButton("LockTable").grid->press(view()->GetButton("LockTable").index);
+            QCOMPARE(ModalAnswerer::pending(), 0);
+            QCOMPARE(m_db.scalar("SELECT UserID FROM tb_LockTable WHERE BillID = ?", {billID}).toString(),
+                     QString("2001"));
+            QCOMPARE(alerts, QStringList{"不允许撤销锁台 : 该台已经由李服务员在14:05锁定！"});
         }
     }
 

@@ -84,13 +84,47 @@ private Q_SLOTS:
         QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
         QCOMPARE(seen.LockTime, m_clock.now());
         // The explicit unlock is the take-over: then B locks.
-        QVERIFY(b->UnlockBill(bill));
+        QVERIFY(b->UnlockBill(bill, "2001"));
         QCOMPARE(b->Lock(bill), LockResult::Locked);
         QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
         QCOMPARE(seen.UserID, QString("3001"));
-        QVERIFY(b->UnlockBill(bill));
-        QVERIFY(b->UnlockBill(bill)); // nothing to unlock is fine
+        QVERIFY(b->UnlockBill(bill, "3001"));
+        QVERIFY(b->UnlockBill(bill, "3001")); // nothing to unlock is fine
         QCOMPARE(a->GetBillLock(bill), LockState::Unlocked);
+    }
+
+    // An unlock removes only the lock of the holder the screen checked: when
+    // the lock passed to another user during the confirmation, it stays,
+    // and the new holder is told.
+    void unlockOnlyTheCheckedHolder_data() { TestDb::addEngineRows(); }
+    void unlockOnlyTheCheckedHolder()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = DemoDb::open(engine, "lock_holder");
+        const QString bill = openBill(db, "105");
+        QVERIFY(!bill.isEmpty());
+        auto a = terminal(db, "3001", "李四");
+        auto b = terminal(TestDb::reopen(db, "b"), "2001", "张三");
+        QCOMPARE(a->Lock(bill), LockResult::Locked);
+        BillLock checked;
+        QCOMPARE(a->GetBillLock(bill, &checked), LockState::Locked);
+        // Meanwhile: 3001's lock is taken off at B, and 2001 locks.
+        QVERIFY(b->UnlockBill(bill, "3001"));
+        m_clock.advanceMs(60000);
+        QCOMPARE(b->Lock(bill), LockResult::Locked);
+
+        BillLock now;
+        QCOMPARE(a->Unlock(bill, checked.UserID, &now), UnlockResult::HeldByOther);
+        QCOMPARE(now.UserID, QString("2001"));
+        QCOMPARE(now.UserName, QString("张三"));
+        QCOMPARE(now.LockTime, m_clock.now());
+        BillLock seen;
+        QCOMPARE(a->GetBillLock(bill, &seen), LockState::Locked);
+        QCOMPARE(seen.UserID, QString("2001"));
+        QCOMPARE(lockRows(db, bill), 1);
+        // The holder's own unlock still goes.
+        QCOMPARE(b->Unlock(bill, "2001"), UnlockResult::Unlocked);
+        QCOMPARE(lockRows(db, bill), 0);
     }
 
     // Locks of closed bills go with the first operation of a later run.
@@ -139,7 +173,7 @@ private Q_SLOTS:
         auto gone = terminal(QSqlDatabase(), "2001", "张三");
         QCOMPARE(gone->GetBillLock(bill), LockState::Unknown);
         QCOMPARE(gone->Lock(bill), LockResult::Failed);
-        QVERIFY(!gone->UnlockBill(bill));
+        QVERIFY(!gone->UnlockBill(bill, "2001"));
         // A row without a time is still a lock, held by its user.
         QSqlQuery q(db);
         q.prepare("INSERT INTO tb_LockTable (BillID, UserID, UserName) VALUES (?, '3001', '李四')");

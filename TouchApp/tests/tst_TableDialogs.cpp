@@ -370,6 +370,92 @@ private Q_SLOTS:
         QCOMPARE(gBusiness->BillItemOps().UserID(), user);
     }
 
+    // Both bills are checked at OK and again inside the write: what the
+    // other terminal did while the supervisor identified refuses it, nothing
+    // moves, and the info line says what changed.
+    void changedWhileTheSupervisorIsAsked_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("info"); // its key; the text is the form's
+        const char* const rows[][3] = {
+            {"frmMergeTable", "target locked", "Msg_TargetLockedBy"},
+            {"frmMergeTable", "source locked", "Msg_LockedBy"},
+            {"frmMergeTable", "target settled, a new party there", "Msg_TargetChanged"},
+            {"frmTransferMenu", "target locked", "Msg_TargetLockedBy"},
+            {"frmTransferMenu", "line moved to another bill", "Msg_ItemMoved"},
+            {"frmTransferMenu", "target settled, a new party there", "Msg_TargetChanged"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const auto& r : rows)
+                QTest::addRow("%s %s %s", qPrintable(e), r[0] + 3, r[1]) << e << QString(r[0]) << QString(r[1]) << QString(r[2]);
+    }
+    void changedWhileTheSupervisorIsAsked()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, form);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, info);
+        useEngine(engine);
+        const QString sourceID = m_db.openBill("101");
+        const QString lineID = m_db.addLine(sourceID, "1002", Currency(1));
+        const QString targetID = m_db.openBill("12");
+        const QString thirdID = m_db.openBill("13");
+        setMode(form == "frmMergeTable" ? 307 : 306, 0);
+        m_db.login("2001"); // neither right: the supervisor is asked
+        BillView::ShowBill(sourceID, lineID);
+        m_shown.clear();
+        const std::unique_ptr<cKeypadDialog> dlg = targetDialog(form);
+        QString shownInfo, newParty;
+        ModalAnswerer::enqueue(
+            [&](QWidget*) {
+                CancelAtEnd guard{dlg.get()};
+                ModalAnswerer::enqueue(
+                    [&](QWidget* w) {
+                        CBusiness b;
+                        b.Init(m_other->db);
+                        b.setUserID("3001");
+                        bool ok = true;
+                        if (meanwhile == "target locked")
+                            otherTerminal("lock", targetID);
+                        else if (meanwhile == "source locked")
+                            otherTerminal("lock", sourceID);
+                        else if (meanwhile == "line moved to another bill")
+                            b.BillItemOps().TransferItem(lineID, thirdID, Currency(), ok, sourceID);
+                        else if (meanwhile == "target settled, a new party there") {
+                            b.BillOps().NullCheckOut(targetID, 0, ok);
+                            if (ok) b.TableOps().OpenTable("12", 0, 2, newParty, QString(), ok);
+                        }
+                        b.Printing().dropQueued();
+                        QVERIFY(ok);
+                        auto* sup = static_cast<cKeypadDialog*>(w);
+                        sup->txtInput[0]->setText("3001");
+                        sup->txtInput[1]->setText("3333");
+                        sup->cmdOK->click();
+                    },
+                    "frmCheckUser");
+                play(dlg.get(), "12EE");
+                shownInfo = dlg->lblInfo->text();
+                // The refusal as the waiter sees it (QOV_SCREENSHOT_DIR).
+                const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+                if (!dir.isEmpty())
+                    dlg->grab().save(dir + '/' + form + '_' + QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+            },
+            form);
+        dlg->showModal();
+        QVERIFY(m_shown.isEmpty());
+        const QString lineBill = m_db.scalar("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?", {lineID}).toString();
+        QCOMPARE(lineBill, meanwhile == "line moved to another bill" ? thirdID : sourceID);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBill WHERE BillID = ?", {sourceID}).toInt(), 1);
+        if (!newParty.isEmpty())
+            QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_TempBillItem WHERE BillID = ?", {newParty}).toInt(), 0);
+        // The text up to the lock's time (the other terminal's clock).
+        const QString want = FormText(form, info, "?").replace("{@UserName}", "张收银").section("{@LockTime}", 0, 0);
+        QVERIFY(want != "?");
+        QVERIFY2(shownInfo.startsWith(want), qPrintable(shownInfo + " / " + want));
+    }
+
     // A line the library will not move (nothing of it left) gets the fault text.
     void transferRefusedByLibrary()
     {

@@ -20,8 +20,8 @@
 // Two terminals on one PostgreSQL database: two copies of the touch program,
 // each in a program folder of its own (its MAIN.INI, its station, its
 // address in the presence table), work on the same tables at once, one
-// ordering and sending while the other returns and moves dishes, moves
-// bills and checks out. Afterwards the database is held against what each
+// ordering and sending while the other returns and moves dishes, moves,
+// merges and checks out bills; both lock and unlock bills. Afterwards the database is held against what each
 // said it did: every bill's sums are its lines', every payment its due, the
 // tables free, every dish sent is on a settled bill once, every return once.
 //
@@ -152,6 +152,7 @@ void tst_TwoTerminals::overlappingShift()
     Currency cancelled;
     QSet<QString> opened;
     QMap<QString, QJsonObject> settled; // bill -> its checkout
+    QSet<QString> mergedAway;            // bills merged into another
     QMap<QString, int> outcomes;
     for (const Terminal& t : {waiter, cashier}) {
         const QList<QJsonObject> entries = TerminalJournal::read(journalOf(t));
@@ -168,6 +169,8 @@ void tst_TwoTerminals::overlappingShift()
                 cancelled += *Currency::parse(e.value("amount").toString());
             } else if (act == "open") {
                 opened << e.value("bill").toString();
+            } else if (act == "merge") {
+                mergedAway << e.value("bill").toString();
             } else if (act == "checkout") {
                 const QString bill = e.value("bill").toString();
                 QVERIFY2(!settled.contains(bill), qPrintable("settled twice: " + bill));
@@ -232,7 +235,10 @@ void tst_TwoTerminals::overlappingShift()
         QCOMPARE(c.value("change").toString(), change.toString());
     }
     QCOMPARE(stored, QSet<QString>(settled.keyBegin(), settled.keyEnd()));
-    QVERIFY2(opened.subtract(stored).isEmpty(), qPrintable(QStringList(opened.values()).join(',') + " opened, never settled"));
+    // A bill merged into another is settled with it, never on its own.
+    QVERIFY2(!stored.intersects(mergedAway), "a bill merged away was settled on its own");
+    QVERIFY2(opened.subtract(stored).subtract(mergedAway).isEmpty(),
+             qPrintable(QStringList(opened.values()).join(',') + " opened, never settled"));
 
     // Every dish sent is on a settled bill, once; every return is there, once.
     QMap<QString, Currency> onBills;

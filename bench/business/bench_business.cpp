@@ -1,6 +1,8 @@
 // Send of 20 lines (with one cooking way each, the order total and the
 // kitchen tickets) and a checkout with two payment lines: through the
 // library, and as the same rows written by bare SQL in one transaction.
+// The moves of a bill or a line as the bill view makes them (change table,
+// move one dish, merge two tables), through the library.
 // Run: bench_business (SQLite; PostgreSQL too when QOV_TEST_PG_HOST is set),
 // from a Release build configured with -DQOV_BUILD_BENCH=ON.
 
@@ -356,6 +358,56 @@ void BM_CheckOut(benchmark::State& state, const QString& engine, bool library)
     }
 }
 
+// One write of the bill view's moves on bills of five lines: 0 change
+// table, 1 move a dish, 2 merge two tables.
+void BM_Move(benchmark::State& state, const QString& engine, int kind)
+{
+    Shop& s = shop(engine);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString from = openBill(s);
+        QList<cBillItem> items;
+        for (int i = 0; i < 5; ++i)
+            items << line(i);
+        bool ok = false;
+        s.biz->BillItemOps().AddItems(from, items, ok);
+        const QString to = openBill(s);
+        QSqlQuery q(s.db);
+        q.prepare(QStringLiteral("SELECT TableID, SubTableNo FROM bi_TempBill WHERE BillID = ?"));
+        q.bindValue(0, from);
+        q.exec();
+        q.next();
+        const QString table = q.value(0).toString();
+        const int sub = q.value(1).toInt();
+        q.finish();
+        q.bindValue(0, to);
+        q.exec();
+        q.next();
+        const QString toTable = q.value(0).toString();
+        const int toSub = q.value(1).toInt();
+        q.finish();
+        // The place the bill moves to and back from: the last table, which
+        // no bill of the benchmark opens.
+        const QString freeTable = QStringLiteral("T1999");
+        const int freeSub = 0;
+        state.ResumeTiming();
+        QString out;
+        if (kind == 0) {
+            s.biz->TableOps().ChangeTable(table, freeTable, sub, freeSub, out, ok, from);
+        } else if (kind == 1) {
+            s.biz->BillItemOps().TransferItem(items[2].BillItemID(), to, Currency(), ok, from);
+        } else {
+            s.biz->TableOps().MergeTable(table, toTable, sub, toSub, out, QString(), ok, from, to);
+        }
+        if (!ok)
+            qFatal("move: %s", qPrintable(s.biz->TableOps().LastError() + s.biz->BillItemOps().LastError()));
+        state.PauseTiming();
+        if (kind == 0) s.biz->TableOps().ChangeTable(freeTable, table, freeSub, sub, out, ok, from);
+        s.biz->Printing().dropQueued();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -373,6 +425,9 @@ int main(int argc, char** argv)
             ->Iterations(kIterations);
         benchmark::RegisterBenchmark((n + "/checkout/bare SQL").c_str(), BM_CheckOut, e, false)
             ->Iterations(kIterations);
+        benchmark::RegisterBenchmark((n + "/move/change table").c_str(), BM_Move, e, 0)->Iterations(kIterations);
+        benchmark::RegisterBenchmark((n + "/move/dish").c_str(), BM_Move, e, 1)->Iterations(kIterations);
+        benchmark::RegisterBenchmark((n + "/move/merge").c_str(), BM_Move, e, 2)->Iterations(kIterations);
     }
     // A shared machine's noise falls on all cases alike when their runs are
     // interleaved; the medians are what the ratios are taken from.

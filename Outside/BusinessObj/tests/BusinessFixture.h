@@ -177,6 +177,14 @@ struct BusinessFixture
         return ok ? billID : QString();
     }
 
+    // The open bill on a place ("" when none).
+    QString billOn(const QString& table, int sub = 0)
+    {
+        return scalar(QStringLiteral("SELECT BillID FROM bi_TempBill WHERE TableID = ? AND SubTableNo = ?"),
+                      {table, sub})
+            .toString();
+    }
+
     // Sends the lines the way the ordering screen does: one transaction of
     // the caller's, the lines in one batch, both tickets, commit.
     QStringList send(const QString& billID, QList<cBillItem> items)

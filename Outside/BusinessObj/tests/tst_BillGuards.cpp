@@ -790,7 +790,7 @@ private Q_SLOTS:
         } else if (op == "merge remark") {
             QString merged;
             f.biz->TableOps().MergeTable(QStringLiteral("A02"), QStringLiteral("A01"), 0, 0, merged, text,
-                                         ok);
+                                         ok, f.billOn(QStringLiteral("A02")), f.billOn(QStringLiteral("A01")));
             error = f.biz->TableOps().LastError();
         } else if (op == "paper bill number") {
             QString opened;

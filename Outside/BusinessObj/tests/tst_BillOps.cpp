@@ -108,7 +108,7 @@ private Q_SLOTS:
         } else if (op == "cancel all")
             items.CancelItem(id, 3, 1, QStringLiteral("做错了"), QString(), ok);
         else if (op == "move part away")
-            items.TransferItem(id, other, 1, ok);
+            items.TransferItem(id, other, 1, ok, bill);
         QVERIFY2(ok, qPrintable(items.LastError()));
         const Currency money = Currency::fromString(amount);
         QCOMPARE(f.money(QStringLiteral("SELECT MenuAmount FROM bi_TempBillItem WHERE BillItemID = ?"), {id}),
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
         QString moved;
         bool ok = false;
-        f.biz->TableOps().ChangeTable(QStringLiteral("A01"), QStringLiteral("B01"), 0, 3, moved, ok);
+        f.biz->TableOps().ChangeTable(QStringLiteral("A01"), QStringLiteral("B01"), 0, 3, moved, ok, bill);
         QVERIFY2(ok, qPrintable(f.biz->TableOps().LastError()));
         QCOMPARE(moved, bill);
         QVERIFY(!f.biz->TableOps().TableInUse(QStringLiteral("A01"), 0));

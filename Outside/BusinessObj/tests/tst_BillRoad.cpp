@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(!bill2.isEmpty());
         QVERIFY(bill2 != bill);
         QCOMPARE(f.send(bill2, {BusinessFixture::item("M03", "清蒸鱼", 1, 88, 80)}).size(), 1);
-        f.biz->BillItemOps().TransferItem(ids[1], bill2, 0, ok);
+        f.biz->BillItemOps().TransferItem(ids[1], bill2, 0, ok, bill);
         QVERIFY(ok);
         QCOMPARE(f.scalar(QStringLiteral("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?"), {ids[1]})
                      .toString(),
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
         QString merged;
         f.biz->TableOps().MergeTable(QStringLiteral("A02"), QStringLiteral("A01"), 0, 0, merged, QString(),
-                                     ok);
+                                     ok, bill2, bill);
         QVERIFY2(ok, qPrintable(f.biz->TableOps().LastError()));
         QCOMPARE(merged, bill);
         QCOMPARE(f.count(QStringLiteral("bi_TempBill"), QStringLiteral("BillID = ?"), {bill2}), 0);
@@ -343,9 +343,9 @@ private Q_SLOTS:
         else if (op == "free more than left")
             items.SentItem(ids[0], 3, QString(), ok);
         else if (op == "transfer to own bill")
-            items.TransferItem(ids[0], bill, 0, ok);
+            items.TransferItem(ids[0], bill, 0, ok, bill);
         else if (op == "transfer unknown bill")
-            items.TransferItem(ids[0], "nothing", 0, ok);
+            items.TransferItem(ids[0], "nothing", 0, ok, bill);
         else if (op == "discount rate zero")
             bills.DoDiscount(bill, "D9", 0, ok);
         else if (op == "unknown discount")
@@ -380,9 +380,9 @@ private Q_SLOTS:
         else if (op == "unknown subject")
             bills.CheckOut(bill, *payments({{"99999", 100, ""}}), 0, true, ok);
         else if (op == "merge into itself")
-            tables.MergeTable("A01", "A01", 0, 0, out, QString(), ok);
+            tables.MergeTable("A01", "A01", 0, 0, out, QString(), ok, bill, bill);
         else if (op == "change to busy place")
-            tables.ChangeTable("A01", "A02", 0, 0, out, ok);
+            tables.ChangeTable("A01", "A02", 0, 0, out, ok, bill);
         else if (op == "hurry unsent line")
             items.HurryItem(unsent.BillItemID(), QString(), ok);
         else

@@ -879,21 +879,28 @@ static QString typeTarget(QWidget* w, const QString& table, int sub)
 
 bool ShiftDriver::transferLine(int k, const QString& table, int sub)
 {
-    if (!selectLine(k)) return false;
-    QString refused;
-    if (!billDialog(QStringLiteral("TransferMenu"), QStringLiteral("frmTransferMenu"),
-                    [&](QWidget* w) { refused = typeTarget(w, table, sub); }))
-        return false;
-    return refused.isEmpty() || fail(QStringLiteral("the transfer was refused: %1").arg(refused));
+    return selectLine(k) && targetDialog(QStringLiteral("TransferMenu"), QStringLiteral("frmTransferMenu"), table,
+                                         sub, QStringLiteral("the transfer"));
 }
 
 bool ShiftDriver::changeTable(const QString& table, int sub)
 {
+    return targetDialog(QStringLiteral("ChangeTable"), QStringLiteral("frmChangeTable"), table, sub,
+                        QStringLiteral("the table change"));
+}
+
+bool ShiftDriver::mergeTable(const QString& table, int sub)
+{
+    return targetDialog(QStringLiteral("MergeTable"), QStringLiteral("frmMergeTable"), table, sub,
+                        QStringLiteral("the merge"));
+}
+
+bool ShiftDriver::targetDialog(const QString& tag, const QString& form, const QString& table, int sub,
+                               const QString& what)
+{
     QString refused;
-    if (!billDialog(QStringLiteral("ChangeTable"), QStringLiteral("frmChangeTable"),
-                    [&](QWidget* w) { refused = typeTarget(w, table, sub); }))
-        return false;
-    return refused.isEmpty() || fail(QStringLiteral("the table change was refused: %1").arg(refused));
+    if (!billDialog(tag, form, [&](QWidget* w) { refused = typeTarget(w, table, sub); })) return false;
+    return refused.isEmpty() || fail(QStringLiteral("%1 was refused: %2").arg(what, refused));
 }
 
 bool ShiftDriver::discount(int scheme)

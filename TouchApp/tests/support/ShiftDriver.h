@@ -172,6 +172,8 @@ public:
     bool transferLine(int k, const QString& table, int sub = 0);
     // Moves the bill in view to another table.
     bool changeTable(const QString& table, int sub = 0);
+    // Merges the bill in view into the open bill of table (sub-table sub).
+    bool mergeTable(const QString& table, int sub = 0);
     // A discount scheme (its button, 1-based) on the bill in view.
     bool discount(int scheme);
     // A member card swiped (keyboard-wedge reader) on the member dialog of
@@ -192,4 +194,6 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     bool fail(const QString& why);
+    // A keypad dialog of the bill view that takes a target table.
+    bool targetDialog(const QString& tag, const QString& form, const QString& table, int sub, const QString& what);
 };
