@@ -450,6 +450,52 @@ static const char kKitchenLines[] =
     "WHERE %1 AND COALESCE(m.NeedSubBill, 1) <> 0 "
     "ORDER BY i.AssignID, i.BillItemID";
 
+// The cooking-way lines of the same lines, in their order.
+static const char kKitchenSubLines[] =
+    "SELECT s.BillItemID, s.Cookway, s.CookwayAmount, s.MenuPart, s.Request, s.Taste "
+    "FROM bi_TempSubItem s JOIN bi_TempBillItem i ON i.BillItemID = s.BillItemID "
+    "WHERE %1 ORDER BY s.BillItemID, s.LineNo";
+
+QString BusinessCore::remarkText(const QString& cookway, Currency portions, const QString& part,
+                                 const QString& request, const QString& taste)
+{
+    // (cooking way:dish part) as the cooking-way list titles a line.
+    QString text = cookway;
+    // Portions beyond one that the cooking way's own text does not carry.
+    if (!cookway.isEmpty() && !portions.isZero() && portions != Currency(1))
+        text += QLatin1Char('*') + plain(portions);
+    if (!part.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(":")) + part;
+    if (!text.isEmpty() && !text.startsWith(QLatin1Char('('))) text = QLatin1Char('(') + text + QLatin1Char(')');
+    return text + request + taste;
+}
+
+BusinessCore::Remarks BusinessCore::readRemarks(QSqlQuery& q)
+{
+    Remarks out;
+    while (q.next()) {
+        const QString text = remarkText(q.value(1).toString(), Currency::fromVariant(q.value(2)),
+                                        q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+        if (!text.isEmpty()) out[q.value(0).toString()] << text;
+    }
+    q.finish();
+    return out;
+}
+
+QList<PrintLine> BusinessCore::remarkLines(const QStringList& remarks, const QString& itemLevel)
+{
+    QList<PrintLine> out;
+    // Every cooking-way line as the bill view shows it; a line without any
+    // has its remarks on the item.
+    if (remarks.isEmpty()) {
+        if (!itemLevel.isEmpty()) out << PrintLine{QStringLiteral("  ") + itemLevel};
+        return out;
+    }
+    for (int i = 0; i < remarks.size(); ++i)
+        out << PrintLine{remarks.size() == 1 ? QStringLiteral("  ") + remarks[i]
+                                             : QStringLiteral("  %1. %2").arg(i + 1).arg(remarks[i])};
+    return out;
+}
+
 bool BusinessCore::queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
                                 const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
                                 const QString& note)
@@ -462,26 +508,29 @@ bool BusinessCore::queueKitchen(const QString& title, const QString& billID, con
     QVariantList values;
     for (const QString& id : itemIDs)
         values << id;
-    if (!run(q, QString::fromLatin1(kKitchenLines).arg(QStringLiteral("i.BillItemID IN (%1)").arg(marks)),
-             values))
-        return false;
-    return queueKitchenLines(q, title, billID, who, kind, recordSubBill, onlyRemaining, note);
+    const QString where = QStringLiteral("i.BillItemID IN (%1)").arg(marks);
+    if (!run(q, QString::fromLatin1(kKitchenSubLines).arg(where), values)) return false;
+    const Remarks remarks = readRemarks(q);
+    if (!run(q, QString::fromLatin1(kKitchenLines).arg(where), values)) return false;
+    return queueKitchenLines(q, remarks, title, billID, who, kind, recordSubBill, onlyRemaining, note);
 }
 
 bool BusinessCore::queueNewKitchen(const QString& title, const QString& billID, const Actor& who)
 {
-    // One statement whatever the number of lines, so it is prepared once.
-    QSqlQuery* q =
-        prepared(QString::fromLatin1(kKitchenLines)
-                     .arg(QStringLiteral("i.BillID = ? AND i.IsSubBill = 0 AND "
-                                         "COALESCE(i.MenuAmount, 0) > COALESCE(i.CancelAmount, 0)")));
+    // One statement each whatever the number of lines, so they are prepared once.
+    const QString where = QStringLiteral("i.BillID = ? AND i.IsSubBill = 0 AND "
+                                         "COALESCE(i.MenuAmount, 0) > COALESCE(i.CancelAmount, 0)");
+    QSqlQuery* sub = prepared(QString::fromLatin1(kKitchenSubLines).arg(where));
+    if (!runPrepared(sub, {billID})) return false;
+    const Remarks remarks = readRemarks(*sub);
+    QSqlQuery* q = prepared(QString::fromLatin1(kKitchenLines).arg(where));
     if (!runPrepared(q, {billID})) return false;
-    return queueKitchenLines(*q, title, billID, who, TicketKind::Kitchen, true, true);
+    return queueKitchenLines(*q, remarks, title, billID, who, TicketKind::Kitchen, true, true);
 }
 
-bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const QString& billID,
-                                     const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
-                                     const QString& note)
+bool BusinessCore::queueKitchenLines(QSqlQuery& q, const Remarks& remarks, const QString& title,
+                                     const QString& billID, const Actor& who, int kind, bool recordSubBill,
+                                     bool onlyRemaining, const QString& note)
 {
     struct Group
     {
@@ -499,9 +548,9 @@ bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const Q
         QString line = q.value(1).toString() + QLatin1Char(' ') + plain(amount) + q.value(4).toString();
         if (q.value(12).toInt() != 0) line += QStringLiteral("(赠)");
         groups.last().lines << PrintLine{line, PrintLine::Bold};
-        const QString extra =
-            q.value(5).toString() + q.value(6).toString() + q.value(7).toString() + q.value(8).toString();
-        if (!extra.isEmpty()) groups.last().lines << PrintLine{QStringLiteral("  ") + extra};
+        groups.last().lines << remarkLines(remarks.value(q.value(0).toString()),
+                                           remarkText(q.value(5).toString(), Currency(1), q.value(6).toString(),
+                                                      q.value(7).toString(), q.value(8).toString()));
     }
     q.finish();
     const bool printNothing = cachedControl(303);
@@ -543,17 +592,34 @@ bool BusinessCore::queueKitchenLines(QSqlQuery& q, const QString& title, const Q
     return true;
 }
 
+// A ticket's rule, as wide as the paper takes.
+static const QString kRule = QString(32, QLatin1Char('-'));
+
+QList<PrintLine> BusinessCore::pageSetup(const QString& printerID, int* columns)
+{
+    *columns = 32;
+    // Paper and margins are this station's receipt printer's (setting 1101).
+    if (printerID.isEmpty() || printerID != localPrinter()) return {};
+    auto mm = [this](int number) { return qMax(0.0, cachedSetting(number, QStringLiteral("0")).toDouble()); };
+    const double width = mm(1102), left = mm(1103), top = mm(1104);
+    if (width <= 0 && left <= 0 && top <= 0) return {};
+    // 8 dots a millimetre, 12 dots a character of the printer's first font.
+    if (width > left) *columns = qBound(16, int((width - left) * 8 / 12), 96);
+    return {PrintLine{QStringLiteral("%1;%2;%3").arg(width).arg(left).arg(top), PrintLine::Layout}};
+}
+
 bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, bool settled,
                                    const Actor& who, int kind, bool onlyNew, const QStringList& printerIDs)
 {
     const QString bills = settled ? QStringLiteral("bi_Bill") : QStringLiteral("bi_TempBill");
     const QString items = settled ? QStringLiteral("bi_BillItem") : QStringLiteral("bi_TempBillItem");
+    const bool receipt = kind != TicketKind::OrderTotal;
     QSqlQuery* head =
         prepared(QStringLiteral(
                      "SELECT TableID, SubTableNo, TableCaption, PeopleCount, SumOfConsume, SumOfService, "
-                     "SumForDiscount, SumOfCarry, SumToPay, SumOfPaid, SumOfChange, MemberName, DiscountName "
+                     "SumForDiscount, SumOfCarry, SumToPay, SumOfPaid, SumOfChange, MemberName, DiscountName, %2 "
                      "FROM %1 WHERE BillID = ?")
-                     .arg(bills));
+                     .arg(bills, now()));
     if (!runPrepared(head, {billID})) return false;
     QSqlQuery& q = *head;
     if (!q.next()) {
@@ -561,22 +627,38 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
         return fail(QStringLiteral("no bill %1").arg(billID));
     }
     QList<PrintLine> lines;
+    // A guest's ticket names the restaurant.
+    const QString company = receipt ? cachedPrintSetting(QStringLiteral("CompanyName")) : QString();
+    if (!company.isEmpty()) lines << PrintLine{company, PrintLine::Large};
     lines << PrintLine{title, PrintLine::Large};
     QString table = q.value(0).toString();
     if (q.value(1).toInt() != 0) table += QLatin1Char('*') + QString::number(q.value(1).toInt());
     lines << PrintLine{QStringLiteral("台号: %1 %2").arg(table, q.value(2).toString()), PrintLine::Bold};
     lines << PrintLine{QStringLiteral("单号: %1  人数: %2").arg(billID).arg(q.value(3).toInt())};
+    lines << PrintLine{QStringLiteral("时间: %1").arg(RecordValue::normalise(FieldType::DateTime, q.value(13))
+                                                         .toDateTime()
+                                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm")))};
     lines << PrintLine{QStringLiteral("操作: %1").arg(who.person)};
-    lines << PrintLine{QString(32, QLatin1Char('-'))};
+    lines << PrintLine{kRule};
     const Currency consume = Currency::fromVariant(q.value(4)), service = Currency::fromVariant(q.value(5)),
                    discount = Currency::fromVariant(q.value(6)), carry = Currency::fromVariant(q.value(7)),
                    toPay = Currency::fromVariant(q.value(8)), paid = Currency::fromVariant(q.value(9)),
                    change = Currency::fromVariant(q.value(10));
     const QString member = q.value(11).toString(), discountName = q.value(12).toString();
     q.finish();
+    // The order summaries carry the cooking ways and requests only when the
+    // restaurant asks for them; the guest's tickets name the cooking way.
+    const bool remarks = !receipt && cachedPrintSetting(QStringLiteral("ToPrintRemark")) == QLatin1String("True");
+    Remarks subLines;
+    if (remarks) {
+        QSqlQuery* sub = prepared(QString::fromLatin1(kKitchenSubLines).arg(QStringLiteral("i.BillID = ?")));
+        if (!runPrepared(sub, {billID})) return false;
+        subLines = readRemarks(*sub);
+    }
     QSqlQuery* rows = prepared(
         QStringLiteral("SELECT MenuName, MenuAmount, CancelAmount, MenuUnitName, MenuPrice, MenuPrice2, "
-                       "CookwayPrice, IsSent, Cookway FROM %1 WHERE BillID = ? %2 ORDER BY BillItemID")
+                       "CookwayPrice, IsSent, Cookway, BillItemID, MenuPart, Request, Taste FROM %1 "
+                       "WHERE BillID = ? %2 ORDER BY BillItemID")
             .arg(items, onlyNew ? QStringLiteral("AND IsSubBill = 0") : QString()));
     if (!runPrepared(rows, {billID})) return false;
     QSqlQuery& r = *rows;
@@ -591,15 +673,19 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
         l.isSent = r.value(7).toInt() != 0;
         const Currency remain = BillSums::remaining(l);
         if (remain.isZero() && kind != TicketKind::OrderTotal) continue;
-        QString text = r.value(0).toString() + r.value(8).toString() + QLatin1Char(' ') + plain(remain) +
-                       r.value(3).toString();
+        QString text = r.value(0).toString() + (receipt ? r.value(8).toString() : QString()) + QLatin1Char(' ') +
+                       plain(remain) + r.value(3).toString();
         text += l.isSent ? QStringLiteral(" (赠)")
                          : QStringLiteral(" ") + BillSums::lineAmount(l, member_).toString(2);
         lines << PrintLine{text};
+        if (remarks)
+            lines << remarkLines(subLines.value(r.value(9).toString()),
+                                 remarkText(r.value(8).toString(), Currency(1), r.value(10).toString(),
+                                            r.value(11).toString(), r.value(12).toString()));
     }
     r.finish();
-    lines << PrintLine{QString(32, QLatin1Char('-'))};
-    if (kind != TicketKind::OrderTotal) {
+    lines << PrintLine{kRule};
+    if (receipt) {
         lines << PrintLine{QStringLiteral("消费总额: %1").arg(consume.toString(2))};
         if (!service.isZero()) lines << PrintLine{QStringLiteral("服务费: %1").arg(service.toString(2))};
         if (!discount.isZero())
@@ -627,9 +713,25 @@ bool BusinessCore::queueBillTicket(const QString& title, const QString& billID, 
             lines << PrintLine{QStringLiteral("实收金额: %1").arg(paid.toString(2))};
             lines << PrintLine{QStringLiteral("找零: %1").arg(change.toString(2))};
         }
+        // The footer lines the restaurant chose to print.
+        bool ruled = false;
+        for (const char* name : {"PhoneNumber", "Welcome", "AboutUs"}) {
+            const QString key = QString::fromLatin1(name);
+            const QString text = cachedPrintSetting(key);
+            if (text.isEmpty() || cachedPrintSetting(QStringLiteral("ToPrint") + key) != QLatin1String("True"))
+                continue;
+            if (!ruled) lines << PrintLine{kRule};
+            ruled = true;
+            lines << PrintLine{text};
+        }
     }
     QString error;
-    for (const QString& printerID : printerIDs)
-        if (!print.queue(kind, billID, printerID, title, lines, who.userID, &error)) return fail(error);
+    for (const QString& printerID : printerIDs) {
+        int columns = 32;
+        QList<PrintLine> page = pageSetup(printerID, &columns);
+        for (const PrintLine& l : std::as_const(lines))
+            page << (l.text == kRule ? PrintLine{QString(columns, QLatin1Char('-')), l.style} : l);
+        if (!print.queue(kind, billID, printerID, title, page, who.userID, &error)) return fail(error);
+    }
     return true;
 }

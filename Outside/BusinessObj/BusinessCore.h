@@ -189,6 +189,17 @@ public:
     // One ticket of the bill, queued once for each printer.
     bool queueBillTicket(const QString& title, const QString& billID, bool settled, const Actor& who,
                          int kind, bool onlyNew, const QStringList& printerIDs);
+    // The remarks of each line by its ID: one text per cooking-way line
+    // (cooking way with its portions, dish part, request, taste).
+    using Remarks = QHash<QString, QStringList>;
+    static Remarks readRemarks(QSqlQuery& q);
+    static QString remarkText(const QString& cookway, Currency portions, const QString& part,
+                              const QString& request, const QString& taste);
+    // The rows printed under a dish: one per cooking-way line, else the
+    // item's own remark.
+    static QList<PrintLine> remarkLines(const QStringList& remarks, const QString& itemLevel);
+    // The paper of a printer: a layout line and the characters a row holds.
+    QList<PrintLine> pageSetup(const QString& printerID, int* columns);
     // After a transaction of our own is committed: send its tickets.
     void afterCommit(const BusinessData::Tx& tx);
 
@@ -198,8 +209,9 @@ public:
 
 private:
     void expireCache();
-    bool queueKitchenLines(QSqlQuery& lines, const QString& title, const QString& billID, const Actor& who,
-                           int kind, bool recordSubBill, bool onlyRemaining, const QString& note = QString());
+    bool queueKitchenLines(QSqlQuery& lines, const Remarks& remarks, const QString& title, const QString& billID,
+                           const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
+                           const QString& note = QString());
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     std::unordered_map<const QSqlQuery*, BindCache> m_binds; // nodes stay put: references to them are kept
     QHash<QString, QString> m_names;

@@ -156,6 +156,19 @@ void CBillItemOps::AddItem(const QString& billID, cBillItem& item, bool& ok)
     if (ok) item = items.first();
 }
 
+// Who authorised a line: the caller names the supervisor who approved a
+// free line on the line itself (its AuthUserID, or the CreateUserID the
+// ordering screen gives it), as the free-dish command names him on the
+// operations object; otherwise the operations object's authoriser.
+static QString giftApprover(const cBillItem& it, const BusinessCore::Actor& who)
+{
+    if (it.IsSent()) {
+        if (!it.AuthUserID().isEmpty()) return it.AuthUserID();
+        if (!it.CreateUserID().isEmpty() && it.CreateUserID() != who.userID) return it.CreateUserID();
+    }
+    return who.authUserID;
+}
+
 // The lines of an add as they will be stored on the bill, and the bill's
 // sums afterwards: computed before anything is written.
 struct NewLines
@@ -190,9 +203,9 @@ static NewLines newLines(BusinessCore& c, const BusinessCore::Bill& bill, const 
         it.setCookwayPrice(surcharge);
         it.setSentAmount(it.IsSent() ? it.MenuAmount() : Currency());
         it.setIsSubBill(false);
+        it.setAuthUserID(giftApprover(it, who));
         it.setCreateUserID(who.userID);
         it.setCreatePerson(who.person);
-        it.setAuthUserID(who.authUserID);
         BillSums::Line l;
         l.menuAmount = it.MenuAmount();
         l.menuPrice = it.MenuPrice();
@@ -260,6 +273,21 @@ static bool insertLines(BusinessCore& c, const NewLines& lines)
             s->setLineNo(lineNo);
             s->setBillID(it.BillID());
         }
+    }
+    return true;
+}
+
+// A line added free is logged as the free-dish command logs a gift, with
+// the supervisor who approved it.
+static bool logGifts(BusinessCore& c, const NewLines& lines, const BusinessCore::Actor& who)
+{
+    for (const cBillItem& it : lines.items) {
+        if (!it.IsSent()) continue;
+        BusinessCore::Actor by = who;
+        by.authUserID = it.AuthUserID();
+        if (!c.log(it.BillID(), it.BillItemID(), QStringLiteral("Sent"), it.MenuAmount(), it.MenuPrice(), QString(),
+                   by, QString()))
+            return false;
     }
     return true;
 }
@@ -334,8 +362,8 @@ void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool
         if (!c.lockBill(billID, bill, false, false, n)) return;
         lines = newLines(c, bill, items, who);
     }
-    if (!insertLines(c, lines) || (!stored && !c.storeTotals(bill.billID, lines.totals, lines.cookway)) ||
-        !tx.commit()) {
+    if (!insertLines(c, lines) || !logGifts(c, lines, who) ||
+        (!stored && !c.storeTotals(bill.billID, lines.totals, lines.cookway)) || !tx.commit()) {
         if (c.lastError.isEmpty()) c.fail(tx.error());
         return;
     }

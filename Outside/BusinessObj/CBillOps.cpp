@@ -665,9 +665,15 @@ void CBillOps::RePrintTotalBill(const QString& billID, bool& ok)
     BusinessCore& c = *m_core;
     BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
     if (!w.ready) return;
+    // The waiter's reprint of the bill sends its failed tickets again too.
+    QString error;
     if (!c.queueBillTicket(QStringLiteral("总单(重印)"), billID, false, w.who, TicketKind::OrderTotal, false,
                            {c.localPrinter()}))
         return;
+    if (!c.print.retryBillAfterCommit(billID, &error)) {
+        c.fail(error);
+        return;
+    }
     ok = w.finish(false);
 }
 

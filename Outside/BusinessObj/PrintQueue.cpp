@@ -164,6 +164,11 @@ int PrintQueue::sendQueued()
             ++handed;
         }
     }
+    // Failed tickets the waiter asked for again with this write.
+    const QList<qint64> retries = m_retryQueued;
+    m_retryQueued.clear();
+    for (qint64 id : retries)
+        if (sendJob(id, Claim::Failed, nullptr)) ++handed;
     if (!m_lastSweep.isValid() || m_lastSweep.hasExpired(UnclaimedSeconds * 1000)) {
         m_lastSweep.start();
         handed += sendUnclaimed();
@@ -197,13 +202,58 @@ int PrintQueue::sendUnclaimed(QString* error)
     }
     int handed = 0;
     for (qint64 id : jobs)
-        if (sendJob(id, false, nullptr)) ++handed; // another worker's claim wins: skipped
+        if (sendJob(id, Claim::Unclaimed, nullptr)) ++handed; // another worker's claim wins: skipped
     return handed;
 }
 
 bool PrintQueue::reprint(qint64 jobID, QString* error)
 {
-    return sendJob(jobID, true, error);
+    return sendJob(jobID, Claim::Any, error);
+}
+
+int PrintQueue::retryFailed()
+{
+    // A claim inside a transaction the program holds open could be rolled
+    // back after the printer took the ticket: wait for it to end.
+    if (SqlDialect::inTransaction(m_db)) {
+        scheduleRetry();
+        return 0;
+    }
+    int handed = 0;
+    const QList<qint64> jobs(m_failed.cbegin(), m_failed.cend());
+    for (qint64 id : jobs) {
+        m_failed.remove(id); // back with its next failure
+        if (sendJob(id, Claim::Failed, nullptr)) ++handed;
+    }
+    return handed;
+}
+
+void PrintQueue::setRetryInterval(int ms)
+{
+    m_retryMs = qMax(0, ms);
+    if (m_retryTimer && m_retryMs == 0) m_retryTimer->stop();
+}
+
+void PrintQueue::scheduleRetry()
+{
+    if (m_retryMs <= 0 || m_failed.isEmpty()) return;
+    if (!m_retryTimer) {
+        m_retryTimer = new QTimer(this);
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &QTimer::timeout, this, [this] { retryFailed(); });
+    }
+    if (!m_retryTimer->isActive()) m_retryTimer->start(m_retryMs);
+}
+
+bool PrintQueue::retryBillAfterCommit(const QString& billID, QString* error)
+{
+    QSqlQuery q(m_db);
+    if (!BusinessData::exec(q, QStringLiteral("SELECT JobID FROM prn_PrintJob WHERE BillID = ? AND State = 2 ORDER BY JobID"),
+                            {billID}, error))
+        return false;
+    while (q.next())
+        m_retryQueued << q.value(0).toLongLong();
+    return true;
 }
 
 QString PrintQueue::staleClaim(const QSqlDatabase& db)
@@ -230,7 +280,7 @@ QList<qint64> PrintQueue::failedJobs(QString* error)
     return jobs;
 }
 
-bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
+bool PrintQueue::sendJob(qint64 jobID, Claim how, QString* error)
 {
     QString err;
     QSqlQuery q(m_db);
@@ -241,8 +291,9 @@ bool PrintQueue::sendJob(qint64 jobID, bool again, QString* error)
         QStringLiteral("UPDATE prn_PrintJob SET State = 3, Tries = Tries + 1, ClaimTime = %1 WHERE JobID = ? "
                        "AND %2")
             .arg(SqlDialect::nowExpression(m_db),
-                 again ? QStringLiteral("(State <> 3 OR %1)").arg(staleClaim(m_db))
-                       : QStringLiteral("State = 0"));
+                 how == Claim::Any      ? QStringLiteral("(State <> 3 OR %1)").arg(staleClaim(m_db))
+                 : how == Claim::Failed ? QStringLiteral("State = 2")
+                                          : QStringLiteral("State = 0"));
     if (!BusinessData::exec(q, claim, {jobID}, &err) || q.numRowsAffected() != 1) {
         if (error) *error = err.isEmpty() ? QStringLiteral("no such job waiting") : err;
         return false;
@@ -358,12 +409,62 @@ void PrintQueue::finishJob(qint64 jobID, bool printed, const QString& reason)
         ownClaim = QStringLiteral(" AND State = 3 AND Tries = ?");
         values << m_claims.take(jobID);
     }
-    BusinessData::exec(
-        q,
-        QStringLiteral("UPDATE prn_PrintJob SET State = ?, LastError = ?, PrintTime = %1 WHERE JobID = ?%2")
-            .arg(printed ? SqlDialect::nowExpression(m_db) : QStringLiteral("PrintTime"), ownClaim),
-        values, &err);
+    const bool stored =
+        BusinessData::exec(
+            q,
+            QStringLiteral("UPDATE prn_PrintJob SET State = ?, LastError = ?, PrintTime = %1 WHERE JobID = ?%2")
+                .arg(printed ? SqlDialect::nowExpression(m_db) : QStringLiteral("PrintTime"), ownClaim),
+            values, &err) &&
+        q.numRowsAffected() == 1;
+    q.finish();
+    if (printed) {
+        m_failed.remove(jobID);
+    } else if (stored) {
+        // Ours and failed: printed again when its printer answers.
+        m_failed.insert(jobID);
+        scheduleRetry();
+        if (!m_reported.contains(jobID)) {
+            m_reported.insert(jobID);
+            int kind = 0;
+            QString printer;
+            if (BusinessData::exec(q,
+                                   QStringLiteral("SELECT j.JobKind, j.PrinterID, p.PrinterName FROM prn_PrintJob j "
+                                                  "LEFT JOIN prn_Printer p ON p.PrinterID = j.PrinterID "
+                                                  "WHERE j.JobID = ?"),
+                                   {jobID}, &err) &&
+                q.next()) {
+                kind = q.value(0).toInt();
+                printer = q.value(2).toString().isEmpty() ? q.value(1).toString() : q.value(2).toString();
+            }
+            q.finish();
+            emit ticketFailed(jobID, kind, printer, reason);
+        }
+    }
     emit jobFinished(jobID, printed, reason);
+}
+
+// The paper's margins and width as ESC/POS, at 8 dots a millimetre.
+static QByteArray layout(const QString& spec)
+{
+    const QStringList mm = spec.split(QLatin1Char(';'));
+    auto dots = [&](int i) { return i < mm.size() ? qBound(0, int(mm[i].toDouble() * 8 + 0.5), 65535) : 0; };
+    const int width = dots(0), left = dots(1), top = dots(2);
+    auto two = [](char a, char b, int n) {
+        QByteArray c;
+        c += a;
+        c += b;
+        c += char(n & 0xff);
+        c += char((n >> 8) & 0xff);
+        return c;
+    };
+    QByteArray out;
+    if (left > 0) out += two('\x1d', 'L', left);
+    if (width > left) out += two('\x1d', 'W', width - left);
+    for (int rest = top; rest > 0; rest -= 255) {
+        out += "\x1b\x4a";
+        out += char(qMin(rest, 255));
+    }
+    return out;
 }
 
 QByteArray PrintQueue::render(const QList<PrintLine>& lines, int copies)
@@ -372,6 +473,10 @@ QByteArray PrintQueue::render(const QList<PrintLine>& lines, int copies)
     QByteArray one;
     one += "\x1b\x40"; // initialise
     for (const PrintLine& l : lines) {
+        if (l.style == PrintLine::Layout) {
+            one += layout(l.text);
+            continue;
+        }
         if (l.style == PrintLine::Large)
             one += QByteArray("\x1d\x21\x11", 3);
         else if (l.style == PrintLine::Bold)

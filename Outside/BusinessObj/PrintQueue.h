@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -28,13 +29,17 @@ struct PrintLine
     {
         Normal = 0,
         Bold = 1,
-        Large = 2
+        Large = 2,
+        // Not printed: "width;left;top" of the paper in millimetres, set up
+        // before the rows that follow.
+        Layout = 3
     };
     QString text;
     int style = Normal;
 };
 
 class QThread;
+class QTimer;
 class PrintWorker;
 
 class PrintQueue : public QObject
@@ -77,6 +82,17 @@ public:
     // is being sent right now. A claim older than StaleClaimSeconds counts as
     // failed: the terminal that made it died before its printer answered.
     bool reprint(qint64 jobID, QString* error = nullptr);
+    // Sends again the failed tickets this terminal sent: a ticket that is
+    // printed, or that another terminal took meanwhile, is left alone, so
+    // none prints twice. Runs by itself every retry interval while such
+    // tickets wait; returns how many were handed over.
+    int retryFailed();
+    // Every RetrySeconds by default; 0 leaves the retries to retryFailed().
+    void setRetryInterval(int ms);
+    static constexpr int RetrySeconds = 15;
+    // The bill's failed tickets go out again with the next sendQueued()
+    // (the waiter's reprint of the bill), under the same rule.
+    bool retryBillAfterCommit(const QString& billID, QString* error = nullptr);
     // The jobs to send again, oldest first: failed ones, stale claims and
     // tickets nobody claimed.
     QList<qint64> failedJobs(QString* error = nullptr);
@@ -95,7 +111,11 @@ public:
     int sendUnclaimed(QString* error = nullptr);
     static constexpr int SweepBatch = 10;
     // Forgets jobs queued since the last send (after a rollback).
-    void dropQueued() { m_queued.clear(); }
+    void dropQueued()
+    {
+        m_queued.clear();
+        m_retryQueued.clear();
+    }
     // Jobs handed over whose outcome is not stored yet.
     int pending() const { return m_pending; }
 
@@ -121,9 +141,19 @@ public:
 signals:
     // The job's outcome, after its state is written.
     void jobFinished(qint64 jobID, bool printed, const QString& reason);
+    // A ticket this terminal sent could not be printed: once a ticket, at its
+    // first failure, with the printer's name and the ticket's kind.
+    void ticketFailed(qint64 jobID, int kind, const QString& printerName, const QString& reason);
 
 private:
-    bool sendJob(qint64 jobID, bool again, QString* error);
+    enum class Claim
+    {
+        Unclaimed, // committed, nobody sent it
+        Failed,    // its printer failed
+        Any        // a reprint: anything not being sent right now
+    };
+    bool sendJob(qint64 jobID, Claim claim, QString* error);
+    void scheduleRetry();
     // A claimed job to its printer's worker (or its failure posted when no
     // printer can take it).
     void handOver(qint64 jobID, const QString& printerID, int copies, const QList<PrintLine>& lines);
@@ -162,6 +192,12 @@ private:
     int m_timeoutMs = 2000;
     QElapsedTimer m_lastSweep; // of sendUnclaimed from sendQueued
     int m_pending = 0;
+    // Failed tickets of this terminal that wait for their printer, and
+    // those already reported to the waiter.
+    QSet<qint64> m_failed, m_reported;
+    QList<qint64> m_retryQueued; // of the write in progress
+    QTimer* m_retryTimer = nullptr;
+    int m_retryMs = RetrySeconds * 1000;
     // One thread per first printer: its tickets keep their order, and a dead
     // printer delays only its own.
     struct Lane

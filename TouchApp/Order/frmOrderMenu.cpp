@@ -51,6 +51,7 @@
 #include "VbFormat.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -1850,7 +1851,10 @@ bool frmOrderMenu::StoreOrder()
         }
     }
     if (ok) {
-        // The tickets queued with the order go to the printers now.
+        // The tickets queued with the order go to the printers now; one that
+        // fails is told to the waiter.
+        connect(&gBusiness->Printing(), &PrintQueue::ticketFailed, this, &frmOrderMenu::TicketFailed,
+                Qt::UniqueConnection);
         gBusiness->SendPrintJobs();
         mBillItems.clear();
         RefreshItemList();
@@ -1863,6 +1867,16 @@ bool frmOrderMenu::StoreOrder()
         frmAlert::ShowMe(Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Fault")), 4000);
     }
     return false;
+}
+
+void frmOrderMenu::TicketFailed(qint64, int kind, const QString& printerName, const QString& reason)
+{
+    // The tickets of a send: the kitchens' and the order summary, not the guest's.
+    if (kind > 10) return;
+    qWarning("ticket not printed on %s: %s", qPrintable(printerName), qPrintable(reason));
+    const QString text = Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Fault")) + QChar(13) + printerName;
+    // Shown once the report is handled, not inside it.
+    QTimer::singleShot(0, this, [text] { frmAlert::ShowMe(text, 4000); });
 }
 
 void frmOrderMenu::ShowProgress(int lValue, int lMax)

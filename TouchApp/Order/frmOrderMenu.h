@@ -59,6 +59,10 @@ public:
     void LeaveAfterSend();
     // SendOrder's write once confirmed: true when stored and committed.
     bool StoreOrder();
+    // A ticket of a send could not be printed: the waiter hears of it at
+    // once, with the printer (it is printed again when the printer answers,
+    // or with the bill view's reprint).
+    void TicketFailed(qint64 jobID, int kind, const QString& printerName, const QString& reason);
     cBillItem CopyItem(const cBillItem& vItem) const;
     void SelectTaste(const QString& sTaste, bool bAppend);
     void ClearTaste();

@@ -17,9 +17,12 @@
 #include "TouchTimer.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -237,6 +240,8 @@ private Q_SLOTS:
         QCOMPARE(f().mBillItems[0]->MenuName(), QStringLiteral("双人套餐/宫保鸡丁"));
         QCOMPARE(f().mBillItems[0]->MenuAmount(), n);
         QCOMPARE(f().mBillItems[3]->MenuAmount(), n * Currency(2)); // two colas per set
+        // The set charges what its tile shows.
+        QCOMPARE(f().mTotal1, Currency::fromVariant(m_db.scalar("SELECT MenuPrice1 FROM mn_Menu WHERE MenuID = '1901'")) * n);
         const Shown s = shown();
         QVERIFY(send());
         checkStored(s);
@@ -327,6 +332,125 @@ private Q_SLOTS:
         QCOMPARE(m_db.scalar("SELECT ServingState FROM bi_TempBillItem WHERE BillID = ? AND MenuID = '1002'", {m_bill}).toInt(), 5);
     }
 
+    // Every option of every cooking-way line reaches the kitchen: on the
+    // order's ticket and on the hurry, hold and return tickets of the dish.
+    void kitchenTicketCarriesEveryOption_data() { TestDb::addEngineRows(); }
+    void kitchenTicketCarriesEveryOption()
+    {
+        QFETCH(QString, engine);
+        open(engine);
+        QFile kitchen(AppFile(QStringLiteral("Print/kitchen.prn")));
+        auto printedSince = [&](qint64 from) {
+            if (!kitchen.open(QIODevice::ReadOnly)) return QString();
+            kitchen.seek(from);
+            const QString text = QStringDecoder("GB18030").decode(kitchen.readAll());
+            kitchen.close();
+            return text;
+        };
+        auto press = [](cTouchGrid* g, const QString& caption) {
+            for (int i = 2; i <= g->Count(); ++i)
+                if (g->cell(i).Visible && g->cell(i).Caption == caption) {
+                    g->press(i);
+                    return true;
+                }
+            return false;
+        };
+        auto line = [&](int n) { f().ctlCookwayList->ctlItems[n]->click(); };
+        QVERIFY(tapDish("1001"));
+        tool("GetCookwaies");
+        f().ctlCookwaies->press(cellWithTag(f().ctlCookwaies, QStringLiteral("101-01"))); // 少辣
+        tool("GetMenuParts");
+        QVERIFY(press(f().ctlMenuParts, QStringLiteral("鸡腿肉")));
+        line(2);
+        tool("GetCookwaies");
+        ModalAnswerer::enqueue([](QWidget* w) { play(static_cast<cKeypadDialog*>(w), "2O"); },
+                               QStringLiteral("frmCookwayAmount"));
+        f().ctlCookwaies->press(cellWithTag(f().ctlCookwaies, QStringLiteral("101-05"))); // 加肉, 2 portions
+        tool("GetRequests");
+        QVERIFY(press(f().ctlRequests, QStringLiteral("不要葱")));
+        line(3);
+        tool("GetTastes");
+        QVERIFY(press(f().ctlTastes, QStringLiteral("微辣")));
+        const qint64 before = QFileInfo(kitchen).size();
+        QVERIFY(send());
+        QVERIFY(settled());
+        const QStringList options{QStringLiteral("(少辣:鸡腿肉)"), QStringLiteral("(加肉/2份)"), QStringLiteral("(不要葱)"),
+                                  QStringLiteral("[微辣]")};
+        const QString ticket = printedSince(before);
+        QVERIFY2(ticket.contains(QStringLiteral("宫保鸡丁")), qPrintable(ticket));
+        for (const QString& o : options)
+            QVERIFY2(ticket.contains(o), qPrintable(o + QStringLiteral(" missing from:\n") + ticket));
+        // The tickets that name the dish afterwards name its options too.
+        const QString id = m_db.scalar("SELECT BillItemID FROM bi_TempBillItem WHERE BillID = ?", {m_bill}).toString();
+        bool ok = false;
+        for (int kind = 0; kind < 3; ++kind) {
+            const qint64 from = QFileInfo(kitchen).size();
+            if (kind == 0) gBusiness->BillItemOps().HurryItem(id, QString(), ok);
+            if (kind == 1) gBusiness->BillItemOps().HoldItem(id, QString(), ok);
+            if (kind == 2) gBusiness->BillItemOps().CancelItem(id, Currency(1), 1, QStringLiteral("做错了"), QString(), ok);
+            QVERIFY2(ok, qPrintable(gBusiness->BillItemOps().LastError()));
+            QVERIFY(settled());
+            const QString again = printedSince(from);
+            for (const QString& o : options)
+                QVERIFY2(again.contains(o), qPrintable(o + QStringLiteral(" missing from:\n") + again));
+        }
+    }
+
+    // A kitchen ticket that cannot be printed: the waiter is told at once,
+    // naming the printer; the ticket goes out again when the printer
+    // answers, or with the bill view's reprint, and only once.
+    void failedTicketIsToldAndPrintedOnce_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("byWaiter");
+        for (const QString& e : TestDb::engines()) {
+            QTest::addRow("%s printer answers", qPrintable(e)) << e << false;
+            QTest::addRow("%s waiter reprints", qPrintable(e)) << e << true;
+        }
+    }
+    void failedTicketIsToldAndPrintedOnce()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, byWaiter);
+        open(engine);
+        gBusiness->Printing().setRetryInterval(0); // the retries are this test's
+        // The kitchen printer's file cannot be written (a folder stands in its place).
+        const QString path = AppFile(QStringLiteral("Print/kitchen.prn"));
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        auto restore = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        QVERIFY(tapDish("1003"));
+        QVERIFY(send());
+        alertNext(); // the printer's failure, told once the send is done
+        QVERIFY(settled());
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts[0].contains(QStringLiteral("送单以及分单打印失败!")), qPrintable(m_alerts[0]));
+        QVERIFY2(m_alerts[0].contains(QStringLiteral("中厨打印机")), qPrintable(m_alerts[0]));
+        const QString failed = QStringLiteral("SELECT COUNT(*) FROM prn_PrintJob WHERE BillID = ? AND JobKind = 0 AND State = 2");
+        QCOMPARE(m_db.scalar(failed, {m_bill}).toInt(), 1);
+        // The printer is back.
+        QVERIFY(QDir(path).removeRecursively());
+        bool ok = false;
+        if (byWaiter) {
+            gBusiness->BillOps().RePrintTotalBill(m_bill, ok);
+            QVERIFY2(ok, qPrintable(gBusiness->BillOps().LastError()));
+        } else {
+            QCOMPARE(gBusiness->Printing().retryFailed(), 1);
+        }
+        QVERIFY(settled());
+        // Neither way prints it a second time.
+        QCOMPARE(gBusiness->Printing().retryFailed(), 0);
+        gBusiness->BillOps().RePrintTotalBill(m_bill, ok);
+        QVERIFY(ok);
+        QVERIFY(settled());
+        QCOMPARE(m_db.scalar(failed, {m_bill}).toInt(), 0);
+        QFile kitchen(path);
+        QVERIFY(kitchen.open(QIODevice::ReadOnly));
+        const QString printed = QStringDecoder("GB18030").decode(kitchen.readAll());
+        QCOMPARE(printed.count(QStringLiteral("麻婆豆腐")), 1);
+        QCOMPARE(m_alerts.size(), 1);
+    }
+
     void marketPrice_data() { TestDb::addEngineRows(); }
     void marketPrice()
     {
@@ -357,9 +481,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("free");
+        QTest::addColumn<QString>("supervisor"); // who approves in the supervisor dialog ("" no dialog)
         for (const QString& e : TestDb::engines()) {
-            QTest::addRow("%s own right", qPrintable(e)) << e << "1001" << "2" << true;
-            QTest::addRow("%s no right", qPrintable(e)) << e << "3001" << "2" << false;
+            QTest::addRow("%s own right", qPrintable(e)) << e << "1001" << "2" << true << "";
+            QTest::addRow("%s no right", qPrintable(e)) << e << "3001" << "2" << false << "";
+            QTest::addRow("%s a supervisor approves", qPrintable(e)) << e << "3001" << "1" << true << "1001";
         }
     }
     void gift()
@@ -368,18 +494,32 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(QString, mode);
         QFETCH(bool, free);
+        QFETCH(QString, supervisor);
         open(engine);
         gBusiness->Setting().SetSetting(301, mode);
         m_db.login(user);
         QVERIFY(tapDish("1001"));
         QVERIFY(tapDish("1002"));
         if (!free) alertNext();
+        if (!supervisor.isEmpty()) answerCheckUser(supervisor, nullptr);
         tool("SetSentMenu");
         QCOMPARE(f().mBillItems[1]->IsSent(), free);
         QCOMPARE(m_alerts, free ? QStringList() : QStringList{QStringLiteral("不允许赠送“鱼香肉丝”：您的权限不足！")});
         QCOMPARE(f().mTotal1, free ? Currency(38) : Currency(70));
         QVERIFY(send());
         QCOMPARE(money("SELECT SumOfSent FROM bi_TempBill WHERE BillID = ?"), free ? Currency(32) : Currency());
+        if (free) {
+            // The line is the operator's, the gift the approving supervisor's.
+            const QString line = m_db.scalar("SELECT BillItemID FROM bi_TempBillItem WHERE BillID = ? AND IsSent <> 0", {m_bill}).toString();
+            QCOMPARE(m_db.scalar("SELECT CreateUserID FROM bi_TempBillItem WHERE BillItemID = ?", {line}).toString(), user);
+            QCOMPARE(m_db.scalar("SELECT COALESCE(AuthUserID, '') FROM bi_TempBillItem WHERE BillItemID = ?", {line}).toString(),
+                     supervisor);
+            QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM bi_ItemLog WHERE BillItemID = ? AND Operation = 'Sent' AND UserID = ? "
+                                 "AND COALESCE(AuthUserID, '') = ?",
+                                 {line, user, supervisor})
+                         .toInt(),
+                     1);
+        }
         gBusiness->Setting().SetSetting(301, QStringLiteral("0"));
     }
 

@@ -897,6 +897,115 @@ private Q_SLOTS:
         QVERIFY(!f.biz->Printing().failedJobs().contains(job));
     }
 
+    // The tickets follow the front-of-house print settings: the guest's
+    // tickets name the restaurant with the date and time and print the
+    // footer lines whose flag is set; the order summary prints the
+    // cooking ways and requests only when asked; the receipt printer's
+    // paper and margins shape its tickets.
+    void printSettings_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("setting"); // prn_Setting name, or a setting number
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("ticket"); // pre-checkout, order total
+        QTest::addColumn<QString>("printed"); // text that must be there ("" none)
+        QTest::addColumn<QString>("absent");  // text that must not be there ("" none)
+        struct Row
+        {
+            const char *name, *setting, *value, *ticket, *printed, *absent;
+        };
+        const Row rows[] = {
+            {"phone printed", "ToPrintPhoneNumber", "True", "pre-checkout", "订座电话 020-1", ""},
+            {"phone not printed", "ToPrintPhoneNumber", "False", "pre-checkout", "", "订座电话 020-1"},
+            {"welcome printed", "ToPrintWelcome", "True", "pre-checkout", "欢迎光临", ""},
+            {"welcome not printed", "ToPrintWelcome", "False", "pre-checkout", "", "欢迎光临"},
+            {"advert printed", "ToPrintAboutUs", "True", "pre-checkout", "本店地址", ""},
+            {"advert not printed", "ToPrintAboutUs", "true", "pre-checkout", "", "本店地址"},
+            {"remarks on the summary", "ToPrintRemark", "True", "order total", "(加辣:鱼头)(不要葱)[微辣]", ""},
+            {"no remarks on the summary", "ToPrintRemark", "False", "order total", "", "不要葱"},
+            // 58 mm paper with 2 mm and 3 mm margins: 16 dots in, 448 dots
+            // wide, 24 dots down, 37 characters a row.
+            {"paper width and margins", "1102", "58", "pre-checkout", "paper", ""},
+            {"printer's own paper", "1102", "0", "pre-checkout", "", "\x1d" "W"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::newRow(qPrintable(e + ": " + r.name))
+                    << e << QString::fromLatin1(r.setting) << QString::fromLatin1(r.value) << r.ticket
+                    << QString::fromUtf8(r.printed) << QString::fromUtf8(r.absent);
+    }
+    void printSettings()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, ticket);
+        QFETCH(QString, printed);
+        QFETCH(QString, absent);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("prnset")));
+        // This station's paper lives in its MAIN.INI.
+        SetAppPath(f.dir.path());
+        auto restore = qScopeGuard([] { SetAppPath(QString()); });
+        for (const auto& [name, text] : {std::pair{"CompanyName", "川粤小馆"},
+                                         {"PhoneNumber", "订座电话 020-12345678"},
+                                         {"Welcome", "欢迎光临"},
+                                         {"AboutUs", "本店地址：天河路1号"}})
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO prn_Setting (SettingName, SettingValue) VALUES (?, ?)"),
+                           {QString::fromLatin1(name), QString::fromUtf8(text)}));
+        bool number = false;
+        const int settingNo = setting.toInt(&number);
+        if (number) {
+            QVERIFY(f.biz->Setting().SetSetting(settingNo, value));
+            QVERIFY(f.biz->Setting().SetSetting(1103, QStringLiteral("2")));
+            QVERIFY(f.biz->Setting().SetSetting(1104, QStringLiteral("3")));
+        } else {
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO prn_Setting (SettingName, SettingValue) VALUES (?, ?)"),
+                           {setting, value}));
+        }
+        const QString bill = f.open(QStringLiteral("A01"));
+        cBillItem fish = BusinessFixture::item("M03", "清蒸鱼", 1, 60, 50);
+        auto line = BusinessFixture::cookway("C2", "加辣", 0, 1);
+        line->setMenuPart(QStringLiteral("鱼头"));
+        line->setRequest(QStringLiteral("(不要葱)"));
+        line->setTaste(QStringLiteral("[微辣]"));
+        fish.SubItems().Add(line);
+        QCOMPARE(f.send(bill, {fish}).size(), 1);
+        QVERIFY(f.settlePrinting());
+        QFile local(f.localFile());
+        const qint64 from = local.exists() ? local.size() : 0;
+        if (ticket == QLatin1String("pre-checkout")) {
+            bool ok = false;
+            f.biz->BillOps().PreCheckOut(bill, CBillOps::PreCheck::Check, ok);
+            QVERIFY2(ok, qPrintable(f.biz->BillOps().LastError()));
+            QVERIFY(f.settlePrinting());
+        }
+        QVERIFY(local.open(QIODevice::ReadOnly));
+        local.seek(ticket == QLatin1String("pre-checkout") ? from : 0);
+        const QByteArray bytes = local.readAll();
+        const QString text = QStringDecoder("GB18030").decode(bytes);
+        if (ticket == QLatin1String("pre-checkout")) {
+            // The guest's ticket names the restaurant, with the date and time.
+            QVERIFY2(text.contains(QStringLiteral("川粤小馆")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))),
+                     qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("点菜总单")), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("川粤小馆")));
+        }
+        if (printed == QLatin1String("paper")) {
+            for (const QByteArray& code : {QByteArray("\x1d" "L\x10\x00", 4), QByteArray("\x1d" "W\xc0\x01", 4),
+                                           QByteArray("\x1b" "J\x18", 3), QByteArray(37, '-') + '\n'})
+                QVERIFY2(bytes.contains(code), code.toHex().constData());
+            QVERIFY(!bytes.contains(QByteArray(38, '-')));
+        } else if (!printed.isEmpty()) {
+            QVERIFY2(bytes.contains(QByteArray(QStringEncoder("GB18030").encode(printed))),
+                     qPrintable(printed + QStringLiteral(" missing from:\n") + text));
+        }
+        if (!absent.isEmpty())
+            QVERIFY2(!bytes.contains(QByteArray(QStringEncoder("GB18030").encode(absent))), qPrintable(text));
+    }
+
     void renderIsEscPosInGb18030()
     {
         const QByteArray bytes =
