@@ -44,6 +44,11 @@ QString cMenuImage::ExtractImage(const QString& folder) const
         return {};
     }
     const QString path = QDir(folder).filePath(QStringLiteral("menu_%1.img").arg(name));
+    // A picture already written out stays as it is: every look at a dish
+    // passes here, and a rewrite would make an unchanged picture look new.
+    QFile old(path);
+    if (old.size() == m_data.size() && old.open(QIODevice::ReadOnly) && old.readAll() == m_data) return path;
+    old.close();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(m_data) != m_data.size() || !f.commit()) {
         m_error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());

@@ -18,7 +18,7 @@ public:
     // Writes the stored picture into folder (one file per dish, named after
     // its code) and answers the file's path; the stored path when there is
     // no stored picture; "" when there is neither or the file cannot be
-    // written.
+    // written. A file that already holds the picture is left untouched.
     QString ExtractImage(const QString& folder) const;
 
     // Stores a picture for the dish (replacing an earlier one).

@@ -178,16 +178,21 @@ void frmMenus::InitLayout()
     const QSize screen = TouchScreenSize(this);
     const int sw = Twips::FromPixels(screen.width()), sh = Twips::FromPixels(screen.height());
     auto px = [](double twips) { return int(std::lround(twips / Twips::PerPixel)); };
-    // Small screens: plain, smaller captions on every button.
+    // Small screens: plain "宋体", smaller, on every button.
     const bool small = sw <= 9000 || sh <= 9000;
     {
         QFont f = font();
+        if (small) f.setFamilies({QStringLiteral("宋体"), f.family()});
         f.setBold(!small);
         f.setPointSize(small ? 10 : 11);
         for (cTouchGrid* g : {ctlDepts, ctlTypes, ctlItems, ctlMenus})
             g->setFont(f);
         f.setPointSize(small ? 12 : 13);
         ctlButtons->setFont(f);
+        // A caption too long for its button is drawn as large as fits.
+        for (cTouchGrid* g : {ctlDepts, ctlTypes, ctlItems, ctlMenus, ctlButtons})
+            g->setShrinkToFit(true);
+        f = font();
         f.setPointSize(small ? 8 : 12);
         f.setBold(true);
         for (QLabel* l : {lblDepartType, lblMenuType, lblTool})

@@ -374,11 +374,12 @@ void frmOrderMenu::ResizeControls()
     const QSize screen = TouchScreenSize(this);
     const double W = Twips::FromPixels(screen.width()), H = Twips::FromPixels(screen.height());
     mSmall = W <= 9000 || H <= 9000;
-    auto font = [this](double size, bool bold) {
+    // The designed font, or on a small display "宋体" of the small size, not bold.
+    auto font = [this](double size, bool bold, double smallSize) {
         QFont f = QWidget::font();
         if (mSmall) {
             f.setFamilies({QStringLiteral("宋体"), f.family()});
-            f.setPointSizeF(size == 15 || size == 12 ? 12 : 10);
+            f.setPointSizeF(smallSize);
             f.setBold(false);
         } else {
             f.setFamilies({QStringLiteral("Verdana"), f.family()});
@@ -387,22 +388,27 @@ void frmOrderMenu::ResizeControls()
         }
         return f;
     };
-    ctlDepts->setFont(font(13, true));
-    ctlTypes->setFont(font(12, true));
-    ctlTools->setFont(font(15, true));
-    ctlButtons->setFont(font(15, true));
-    // Three caption lines must fit a row of eight.
-    ctlItems->setFont(font(mSmall ? 9 : 10, false));
-    ctlMenus->setFont(font(11, true));
+    ctlDepts->setFont(font(15, true, 10));
+    ctlTypes->setFont(font(12, true, 10));
+    ctlTools->setFont(font(15, true, 12));
+    ctlButtons->setFont(font(15, true, 12));
+    // The pending items' captions take their own size by their lines (ShowItem).
+    ctlItems->setFont(font(14.25, false, 10));
+    ctlMenus->setFont(font(9.75, true, 10));
     for (cTouchGrid* g : {ctlMenuParts, ctlRequestTypes, ctlRequests, ctlTastes, ctlCookwaySets, ctlCookwaies})
-        g->setFont(font(mSmall ? 10 : 13, false));
+        g->setFont(font(15, false, 10));
     if (mSmall) ctlCookwayList->setSmall();
+    // A caption too long for its button at these sizes (a long dish name, a
+    // language's longer word) is drawn as large as fits rather than cut.
+    for (cTouchGrid* g : {ctlDepts, ctlTypes, ctlTools, ctlButtons, ctlItems, ctlMenus, ctlMenuParts, ctlRequestTypes,
+                          ctlRequests, ctlTastes, ctlCookwaySets, ctlCookwaies})
+        g->setShrinkToFit(true);
 
     auto px = [](double twips) { return int(std::lround(twips / Twips::PerPixel)); };
     auto place = [&](QWidget* w, double l, double t, double wd, double ht) {
         w->setGeometry(px(l), px(t), std::max(1, px(l + wd) - px(l)), std::max(1, px(t + ht) - px(t)));
     };
-    const double m = 90, S = 540;
+    const double m = 90, S = 555;
     const double U = (W - 180) / 11, R = (H - S - 450) / 11;
     setGeometry(0, 0, screen.width(), screen.height());
     place(picStatus, 0, H - S, W, S);
@@ -1065,6 +1071,7 @@ void frmOrderMenu::ShowItems(int& lPage)
         }
         cTouchGrid::Cell c = ctlItems->cell(i);
         c.Caption = ItemCaption(*mBillItems[k - 1]);
+        c.PointSize = ItemFontSize(c.Caption);
         c.Tag = QStringLiteral("Index_") + QString::number(k);
         c.Visible = true;
         ctlItems->setCell(i, c);
@@ -1123,8 +1130,18 @@ QString frmOrderMenu::ItemCaption(const cBillItem& vItem) const
 
 void frmOrderMenu::ShowItem(const cBillItem& vItem, int ctlItem)
 {
-    if (ctlItem < 1) return;
-    ctlItems->setCaption(ctlItem, ItemCaption(vItem));
+    if (ctlItem < 1 || ctlItem > ctlItems->Count()) return;
+    cTouchGrid::Cell c = ctlItems->cell(ctlItem);
+    c.Caption = ItemCaption(vItem);
+    c.PointSize = ItemFontSize(c.Caption);
+    ctlItems->setCell(ctlItem, c);
+}
+
+qreal frmOrderMenu::ItemFontSize(const QString& caption) const
+{
+    // Three lines take the smaller font.
+    if (caption.count(QChar(13)) >= 2) return mSmall ? 9 : 12;
+    return mSmall ? 10 : 14.5;
 }
 
 frmOrderMenu::CurItem frmOrderMenu::CurrentItem()
@@ -1388,10 +1405,12 @@ void frmOrderMenu::FillCookways(int& lPage)
     for (const auto& c : cookways) {
         const Currency p = c->CookwayPrice();
         QString caption = c->CookwayName();
-        if (!p.isZero())
-            caption += (caption.size() <= 3 ? QString(QChar(13)) : QString()) + QLatin1Char('+') + AmountText(p);
+        // A long name with its price on one line takes the smaller font.
+        const bool oneLine = !p.isZero() && caption.size() > 3;
+        if (!p.isZero()) caption += (oneLine ? QString() : QString(QChar(13))) + QLatin1Char('+') + AmountText(p);
         const QString tag = c->CookwaySetID() + QLatin1Char('-') + c->CookwayID();
         entries << OptionCell(caption, tag, line->Cookwaies().contains(Bracket(tag)));
+        entries.last().PointSize = oneLine ? (mSmall ? 9 : 12) : (mSmall ? 12 : 15);
     }
     ShowOptionPage(1, ctlCookwaies, QStringLiteral("Msg_GetCookwaies"), line->Cookwaies().isEmpty(), entries,
                    kCookwaysPerPage, lPage);
@@ -1902,14 +1921,7 @@ void frmOrderMenu::GetMenuImage()
         }
         lblNoImage->setVisible(path.isEmpty());
         imgGet->setProperty("Tag", path);
-        if (!path.isEmpty()) {
-            // Each picture is decoded once (again only when its file changed).
-            const QString key = path + QLatin1Char('|') +
-                                QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
-            auto it = mPictures.find(key);
-            if (it == mPictures.end()) it = mPictures.insert(key, QPixmap(path));
-            imgGet->setPixmap(it->scaled(picHolder->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
+        if (!path.isEmpty()) imgGet->setPixmap(mPictures.picture(path, picHolder->size()));
     } else {
         lblNoImage->show();
     }

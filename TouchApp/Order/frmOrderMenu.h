@@ -7,6 +7,7 @@
 // of work. Pending dishes live only in memory until they are sent.
 
 #include "Currency.h"
+#include "cPictureCache.h"
 #include "cTouchGrid.h"
 
 #ifndef Q_MOC_RUN
@@ -92,6 +93,8 @@ public:
     void Timer1_Timer();
     void QueryMenu();
     void GetMenuImage();
+    // The pictures decoded for the picture panel.
+    const cPictureCache& Pictures() const { return mPictures; }
     void ShowProgress(int lValue, int lMax);
 
     // The current pending item: its position (0 when none) and line.
@@ -107,6 +110,8 @@ public:
     };
     CurItem CurrentItem();
     QString ItemCaption(const cBillItem& vItem) const;
+    // The font size of a pending item's caption: smaller for three lines.
+    qreal ItemFontSize(const QString& caption) const;
     // Rebuilds a line's cooking-way texts and price from its Cookwaies.
     void UpdateCookway(cSubItem& line) const;
 
@@ -181,7 +186,7 @@ private:
     QHash<QString, QString> mTexts;
     cBill mBill;
     cPriceRule mPriceRule;
-    QHash<QString, QPixmap> mPictures;
+    cPictureCache mPictures;
     bool mSmall = false;
     bool mInMenuClick = false;
 };

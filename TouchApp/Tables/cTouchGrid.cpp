@@ -1,5 +1,6 @@
 #include "cTouchGrid.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -85,6 +86,32 @@ int cTouchGrid::cellAt(const QPoint& p) const
     return cellRect(i).contains(p) && m_cells[i - 1].Visible ? i : 0;
 }
 
+namespace {
+QString DrawnText(const QString& caption)
+{
+    QString text = caption;
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+} // namespace
+
+QFont cTouchGrid::captionFont(int i) const
+{
+    QFont f = font();
+    if (i < 1 || i > Count()) return f;
+    const Cell& c = m_cells[i - 1];
+    if (c.PointSize > 0) f.setPointSizeF(c.PointSize);
+    if (!m_fit || c.Caption.isEmpty()) return f;
+    const QRect room = captionRect(i);
+    const QString text = DrawnText(c.Caption);
+    for (qreal size = f.pointSizeF(); size > 6; size -= 0.5) {
+        f.setPointSizeF(size);
+        const QRect need = QFontMetrics(f, this).boundingRect(room, captionFlags(), text);
+        if (need.width() <= room.width() && need.height() <= room.height()) return f;
+    }
+    f.setPointSizeF(6);
+    return f;
+}
+
 void cTouchGrid::press(int i)
 {
     if (i < 1 || i > Count() || !m_cells[i - 1].Visible) return;
@@ -110,7 +137,6 @@ void cTouchGrid::mouseReleaseEvent(QMouseEvent* e)
 void cTouchGrid::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.setFont(font());
     const QRect dirty = e->rect();
     for (int i = 1; i <= Count(); ++i) {
         const Cell& c = m_cells[i - 1];
@@ -133,10 +159,8 @@ void cTouchGrid::paintEvent(QPaintEvent* e)
             p.setPen(QPen(m_fore, 3));
             p.drawRect(r.adjusted(2, 2, -2, -2));
         }
+        p.setFont(captionFont(i));
         p.setPen(m_fore);
-        QString text = c.Caption;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        p.drawText(r.adjusted(m_inset, 2, -m_inset, -2), m_align | Qt::TextWordWrap, text);
+        p.drawText(captionRect(i), captionFlags(), DrawnText(c.Caption));
     }
 }

@@ -23,6 +23,7 @@ public:
         QColor BackColor;
         bool Visible = false;
         bool Marked = false; // drawn with a heavy frame (the selected one of a strip)
+        qreal PointSize = 0; // the caption's own font size; 0 for the grid's font
     };
 
     explicit cTouchGrid(const QString& name, int rows, int cols, QWidget* parent = nullptr);
@@ -48,6 +49,18 @@ public:
         update();
     }
     void setDefaultBackColor(const QColor& c) { m_back = c; }
+    // A caption that would be cut at its size is drawn smaller, in half
+    // points, as large as fits its cell (off unless set).
+    void setShrinkToFit(bool on)
+    {
+        m_fit = on;
+        update();
+    }
+    // The font cell i's caption is drawn in.
+    QFont captionFont(int i) const;
+    // Where cell i's caption is laid out, and how.
+    QRect captionRect(int i) const { return cellRect(i).adjusted(m_inset, 2, -m_inset, -2); }
+    int captionFlags() const { return int(m_align | Qt::TextWordWrap); }
 
     // 1-based.
     const Cell& cell(int i) const { return m_cells.at(i - 1); }
@@ -82,5 +95,6 @@ private:
     QColor m_back = QColor(192, 192, 192);
     Qt::Alignment m_align = Qt::AlignCenter;
     int m_inset = 2;
+    bool m_fit = false;
     QList<Cell> m_cells;
 };

@@ -17,7 +17,9 @@
 #include "TouchTimer.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QScopeGuard>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -917,6 +919,122 @@ private Q_SLOTS:
         QCOMPARE(rows("bi_TempBillItem"), 0);
     }
 
+    // A waiter looks at a dish's photo again and again, the same photo each
+    // time or a new one each time (stored in the database). Each photo is
+    // decoded once, the decoded ones stay within the cache's bound, and an
+    // unchanged photo's file is not written again.
+    void pictureViews_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("samePicture");
+        for (const QString& e : TestDb::engines()) {
+            QTest::addRow("%s one photo", qPrintable(e)) << e << true;
+            QTest::addRow("%s a new photo each time", qPrintable(e)) << e << false;
+        }
+    }
+    void pictureViews()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, samePicture);
+        open(engine);
+        auto photo = [](int n) {
+            QImage image(2000, 1500, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(n * 7 % 360, 200, 200));
+            QByteArray jpg;
+            QBuffer buffer(&jpg);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG");
+            return jpg;
+        };
+        QVERIFY(cMenuImage().Save(QStringLiteral("1001"), QString(), photo(0)));
+        QVERIFY(tapDish("1001"));
+        const QDateTime longAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+        const int views = 40;
+        for (int i = 0; i < views; ++i) {
+            if (!samePicture && i > 0) QVERIFY(cMenuImage().Save(QStringLiteral("1001"), QString(), photo(i)));
+            tool("GetMenuImage");
+            const QPixmap shown = f().imgGet->pixmap();
+            QCOMPARE(shown.size(), QSize(2000, 1500).scaled(f().picHolder->size(), Qt::KeepAspectRatio));
+            const QString path = f().imgGet->property("Tag").toString();
+            if (i == 0) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+            } else if (samePicture) {
+                QCOMPARE(QFileInfo(path).lastModified(), longAgo);
+            }
+        }
+        const cPictureCache& cache = f().Pictures();
+        QVERIFY2(cache.bytes() <= cache.maxBytes(), qPrintable(QString::number(cache.bytes())));
+        QCOMPARE(cache.decodes(), samePicture ? 1 : views);
+        if (samePicture)
+            QCOMPARE(cache.count(), 1);
+        else
+            QVERIFY(cache.count() < views);
+    }
+
+    // The screen's figures on both display sizes: the font of every grid
+    // (on a small display "宋体", plain), the status bar's height, and the
+    // sizes a pending item's caption and a cooking way's button take.
+    void figures_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void figures()
+    {
+        QFETCH(QSize, screen);
+        const bool small = screen.height() <= 600;
+        SetTouchScreenSize(screen);
+        open(TestDb::engines().first());
+        SetTouchScreenSize(QSize(1024, 768));
+        struct Figure
+        {
+            cTouchGrid* grid;
+            qreal size;
+            bool bold;
+            qreal smallSize;
+        };
+        const QList<Figure> figures{{f().ctlDepts, 15, true, 10},        {f().ctlTypes, 12, true, 10},
+                                    {f().ctlTools, 15, true, 12},        {f().ctlButtons, 15, true, 12},
+                                    {f().ctlItems, 14.25, false, 10},    {f().ctlMenus, 9.75, true, 10},
+                                    {f().ctlMenuParts, 15, false, 10},   {f().ctlRequestTypes, 15, false, 10},
+                                    {f().ctlRequests, 15, false, 10},    {f().ctlTastes, 15, false, 10},
+                                    {f().ctlCookwaySets, 15, false, 10}, {f().ctlCookwaies, 15, false, 10}};
+        for (const Figure& g : figures) {
+            const QFont font = g.grid->font();
+            QCOMPARE(font.families().value(0), small ? QStringLiteral("宋体") : QStringLiteral("Verdana"));
+            QCOMPARE(font.pointSizeF(), small ? g.smallSize : g.size);
+            QCOMPARE(font.bold(), g.bold && !small);
+        }
+        QCOMPARE(f().picStatus->height(), 37); // 555 twips
+        QCOMPARE(f().picStatus->geometry().bottom(), screen.height() - 1);
+
+        // Two caption lines, then three once the line holds a request.
+        QVERIFY(tapDish("1001"));
+        QCOMPARE(f().ctlItems->cell(1).PointSize, small ? 10 : 14.5);
+        tool("GetRequests");
+        f().ctlRequests->press(cellWithTag(f().ctlRequests, "03")); // 不要葱
+        QCOMPARE(f().ctlItems->cell(1).Caption.count(QChar(13)), 2);
+        QCOMPARE(f().ctlItems->cell(1).PointSize, small ? 9 : 12);
+
+        // Cooking ways: a long name with its price on one line is smaller.
+        QVERIFY(m_db.exec("INSERT INTO dd_Cookway (CookwaySetID, CookwayID, CookwayName, CookwayPrice, NeedAmount, "
+                          "ListIndex) VALUES ('101', '09', '加辣椒油', 2, 0, 9)"));
+        tool("GetCookwaies");
+        QVERIFY(m_db.exec("DELETE FROM dd_Cookway WHERE CookwaySetID = '101' AND CookwayID = '09'"));
+        const QList<std::tuple<const char*, QString, qreal>> cookways{
+            {"101-01", QStringLiteral("少辣"), small ? 12 : 15},
+            {"101-04", QStringLiteral("加蛋\r+3"), small ? 12 : 15},
+            {"101-09", QStringLiteral("加辣椒油+2"), small ? 9 : 12}};
+        for (const auto& [tag, caption, size] : cookways) {
+            const cTouchGrid::Cell& c = f().ctlCookwaies->cell(cellWithTag(f().ctlCookwaies, QLatin1String(tag)));
+            QCOMPARE(c.Caption, caption);
+            QCOMPARE(c.PointSize, size);
+        }
+    }
+
     void exitAfterOrder_data() { TestDb::addEngineRows(); }
     void exitAfterOrder()
     {
@@ -931,15 +1049,34 @@ private Q_SLOTS:
         QCOMPARE(rows("bi_TempBillItem"), 1);
     }
 
+    // The screen at both display sizes (QOV_SCREENSHOT_DIR), the size in
+    // each file's name.
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
     void screenshots()
     {
+        QFETCH(QSize, screen);
         UseScreenshotLanguage();
         m_db.use(QStringLiteral("sqlite"));
         m_bill = m_db.openBill(QStringLiteral("102"));
         BillView::ShowBill(m_bill, QString());
+        SetTouchScreenSize(screen);
         frmOrderMenu form;
+        SetTouchScreenSize(QSize(1024, 768));
         form.ShowMe();
-        KEYPAD_SCREENSHOTS(&form);
+        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("QOV_SCREENSHOT_DIR not set");
+        const QString language = qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE");
+        const QString suffix = QStringLiteral("_%1x%2%3.png")
+                                   .arg(screen.width())
+                                   .arg(screen.height())
+                                   .arg(language.isEmpty() ? QString() : QLatin1Char('_') + language);
+        auto shot = [&](const char* name) { QVERIFY(form.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + suffix)); };
+        shot("frmOrderMenu");
         // With dishes on the list and the cooking ways of the last one.
         m_form.reset(&form);
         gHideMenuUnits = true;
@@ -949,18 +1086,21 @@ private Q_SLOTS:
         f().ctlCookwaies->press(2);
         f().DoCommand(QStringLiteral("GetRequests"));
         f().ctlRequests->press(2);
-        const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR");
-        QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_options") +
-                                 qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        shot("frmOrderMenu_options");
+        // The cooking ways of a hot dish, one with a long name and a price.
+        QVERIFY(m_db.exec("INSERT INTO dd_Cookway (CookwaySetID, CookwayID, CookwayName, CookwayPrice, NeedAmount, "
+                          "ListIndex) VALUES ('101', '09', '加辣椒油', 2, 0, 9)"));
+        QVERIFY(tapDish("1001"));
+        f().DoCommand(QStringLiteral("GetCookwaies"));
+        QVERIFY(m_db.exec("DELETE FROM dd_Cookway WHERE CookwaySetID = '101' AND CookwayID = '09'"));
+        shot("frmOrderMenu_cookways");
         f().DoCommand(QStringLiteral("MenuID"));
-        QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_code") +
-                                 qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        shot("frmOrderMenu_code");
         // The send's progress panel at three steps of five.
         form.picProgress->raise();
         form.picProgress->show();
         form.ShowProgress(3, 5);
-        QVERIFY(form.grab().save(dir + QStringLiteral("/frmOrderMenu_progress") +
-                                 qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        shot("frmOrderMenu_progress");
         form.picProgress->hide();
         (void)m_form.release();
     }

@@ -322,18 +322,29 @@ private Q_SLOTS:
         KEYPAD_SCREENSHOTS(m_form);
     }
 
-    // A small screen: plain 10-point dish buttons.
+    // A small screen: plain "宋体" buttons, 10 points (commands 12).
     void smallScreen()
     {
         m_db.use(TestDb::engines().first());
         delete m_form;
+        UseScreenshotLanguage();
         SetTouchScreenSize(QSize(800, 600));
         m_form = frmMenus::Instance();
-        QCOMPARE(m_form->ctlMenus->font().pointSize(), 10);
-        QVERIFY(!m_form->ctlMenus->font().bold());
+        for (cTouchGrid* g : {m_form->ctlDepts, m_form->ctlTypes, m_form->ctlItems, m_form->ctlMenus}) {
+            QCOMPARE(g->font().families().value(0), QStringLiteral("宋体"));
+            QCOMPARE(g->font().pointSize(), 10);
+            QVERIFY(!g->font().bold());
+        }
+        QCOMPARE(m_form->ctlButtons->font().families().value(0), QStringLiteral("宋体"));
         QCOMPARE(m_form->ctlButtons->font().pointSize(), 12);
+        QVERIFY(!m_form->ctlButtons->font().bold());
         QCOMPARE(m_form->width(), 800);
         SetTouchScreenSize(QSize(1024, 768));
+        if (const QString dir = qEnvironmentVariable("QOV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            m_form->ShowMe();
+            QVERIFY(m_form->grab().save(dir + QStringLiteral("/frmMenus_800x600") +
+                                        qEnvironmentVariable("QOV_SCREENSHOT_LANGUAGE") + QStringLiteral(".png")));
+        }
         delete m_form;
     }
 };

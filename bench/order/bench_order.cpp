@@ -4,7 +4,9 @@
 // table, switching department, paging the dish grid, a dish tap until the
 // pending list shows it, a keystroke on the code pad, and a send of 20
 // dishes until the bill view is asked to show the bill. Median and 95th
-// percentile are reported.
+// percentile are reported. Then 200 looks at dish photos (2000 x 1500,
+// eight dishes in turn), with the process's resident memory after the
+// first look and after the last.
 // Run: QT_QPA_PLATFORM=offscreen bench_order (SQLite; PostgreSQL too when
 // QOV_TEST_PG_HOST is set), from a Release build with -DQOV_BUILD_BENCH=ON.
 
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QSqlError>
@@ -36,8 +39,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -296,6 +302,74 @@ void BM_Send20Store(benchmark::State& state)
     Send20(state, true);
 }
 
+// Resident memory of this process, in KiB.
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() < 2 ? -1 : fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+constexpr int kPictureViews = 200;
+struct PictureMemory
+{
+    int views = 0;
+    qint64 firstKiB = -1, lastKiB = -1;
+};
+std::map<QString, PictureMemory>& pictureMemory()
+{
+    static std::map<QString, PictureMemory> m;
+    return m;
+}
+
+// A photo as a till's dish pictures are: 2000 x 1500, JPEG.
+QByteArray photo(int n)
+{
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 255 / 2000 + n * 40) % 256, (y * 255 / 1500) % 256, ((x ^ y) + n * 13) % 256);
+    }
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return jpg;
+}
+
+// A look at the photo of one of eight pending dishes in turn: the item
+// tapped, then the picture command until the screen is painted.
+void BM_PictureView(benchmark::State& state)
+{
+    const QString engine = engineOf(state);
+    Restaurant& r = restaurant(engine);
+    PictureMemory& memory = pictureMemory()[engine];
+    if (memory.views == 0) {
+        openBill(r);
+        r.form->ShowMe();
+        for (int k = 1; k <= 8; ++k)
+            r.form->ctlMenus->press(k);
+        r.db.transaction();
+        for (int k = 0; k < 8; ++k)
+            if (!cMenuImage().Save(r.form->mBillItems[k]->MenuID(), QString(), photo(k))) qFatal("photo");
+        r.db.commit();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.form->ctlItems->press(1 + memory.views % 8);
+        state.ResumeTiming();
+        r.form->DoCommand(QStringLiteral("GetMenuImage"));
+        paint(*r.form);
+        state.PauseTiming();
+        ++memory.views;
+        if (memory.views == 1) memory.firstKiB = residentKiB();
+        if (memory.views == kPictureViews) memory.lastKiB = residentKiB();
+        state.ResumeTiming();
+    }
+}
+
 double p95(const std::vector<double>& v)
 {
     std::vector<double> s(v);
@@ -331,8 +405,20 @@ int main(int argc, char** argv)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
     }
+    for (int e : engines)
+        benchmark::RegisterBenchmark("PictureView", BM_PictureView)
+            ->Args({e})
+            ->Iterations(1)
+            ->Repetitions(kPictureViews)
+            ->ComputeStatistics("p95", p95)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& [engine, memory] : pictureMemory())
+        std::printf("PictureView %s: resident memory %.1f MiB after the first look, %.1f MiB after %d looks\n",
+                    qPrintable(engine), memory.firstKiB / 1024.0, memory.lastKiB / 1024.0, memory.views);
+    std::fflush(stdout);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "PaintProbe.h"
 
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 
 #include <ctime>
@@ -18,6 +19,7 @@ ProbedApplication::ProbedApplication(int& argc, char** argv) : QApplication(argc
 
 bool ProbedApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
     ++m_depth;
     const bool result = QApplication::notify(receiver, event);
     --m_depth;
@@ -42,7 +44,8 @@ void PaintProbe::arm(const QString& windowName)
 {
     m_name = windowName;
     m_window = nullptr;
-    m_paintDepth = -1;
+    m_painted = false;
+    m_paintDepth = 0;
     m_doneNs = -1;
     m_cpuNs = -1;
     m_armed = true;
@@ -66,8 +69,10 @@ bool PaintProbe::isWatched(QObject* o) const
 
 bool PaintProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_armed && m_paintDepth < 0 && event->type() == QEvent::Paint && isWatched(watched))
+    if (m_armed && !m_painted && event->type() == QEvent::Paint && isWatched(watched)) {
+        m_painted = true;
         m_paintDepth = m_app.depth();
+    }
     return false;
 }
 
@@ -75,7 +80,7 @@ void PaintProbe::returned(int depth)
 {
     // The paint's own delivery returns to depth - 1; the event that caused it
     // (an expose, an update request, a tap that repainted at once) to below.
-    if (m_armed && m_paintDepth >= 0 && depth <= m_paintDepth - 2) {
+    if (m_armed && m_painted && depth <= m_paintDepth - 2) {
         m_doneNs = m_clock.nsecsElapsed();
         m_cpuNs = threadCpuNs() - m_cpuStartNs;
         m_armed = false;

@@ -12,17 +12,20 @@ class PaintProbe;
 // The benchmark's application: it tells the probe when the delivery of an
 // event has returned, so the probe knows when the repaint that held a paint
 // (with the flush of the window's backing store that closes it) is over.
+// Only the main thread's deliveries count: the screens paint there, while
+// worker threads (the kitchen printers) deliver their own events at any time.
 class ProbedApplication : public QApplication
 {
 public:
     ProbedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Nesting of the main thread's event deliveries.
     int depth() const { return m_depth; }
     void setProbe(PaintProbe* probe) { m_probe = probe; }
 
 private:
-    int m_depth = 0;
+    int m_depth = 0; // touched by the main thread only
     PaintProbe* m_probe = nullptr;
 };
 
@@ -53,7 +56,7 @@ public:
     qint64 cpuNs() const { return m_cpuNs; }
     const QString& watched() const { return m_name; }
 
-    // From the application: an event's delivery returned, leaving depth.
+    // From the application: a main-thread delivery returned, leaving depth.
     void returned(int depth);
 
 protected:
@@ -67,7 +70,8 @@ private:
     QString m_name;
     QPointer<QWidget> m_window;
     bool m_armed = false;
-    int m_paintDepth = -1; // delivery depth of the first paint, -1 before
+    bool m_painted = false; // the watched window was painted since the arm
+    int m_paintDepth = 0;   // delivery depth of that first paint
     qint64 m_doneNs = -1;
     qint64 m_cpuStartNs = 0;
     qint64 m_cpuNs = -1;

@@ -20,6 +20,7 @@
 #include "DemoDb.h"
 #include "TestDb.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,23 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), png);
+        f.close();
+        // Written once: an unchanged picture is not written again on the
+        // next look, a changed one is.
+        const QDateTime longAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(img.ExtractImage(dir.path()), path);
+        QCOMPARE(QFileInfo(path).lastModified(), longAgo);
+        const QByteArray other = png + QByteArray("more");
+        QVERIFY(img.Save("1001", "pics/1001.png", other));
+        QVERIFY(img.Load("1001"));
+        QCOMPARE(img.ExtractImage(dir.path()), path);
+        QVERIFY(QFileInfo(path).lastModified() != longAgo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), other);
+        f.close();
         // A dish code never leads the file out of the folder.
         QVERIFY(img.Save("../x", "", png));
         QVERIFY(img.Load("../x"));
