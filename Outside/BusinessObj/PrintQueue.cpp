@@ -444,9 +444,9 @@ void PrintQueue::finishJob(qint64 jobID, bool printed, const QString& reason)
 }
 
 // The paper's margins and width as ESC/POS, at 8 dots a millimetre.
-static QByteArray layout(const QString& spec)
+static QByteArray layout(const QString& paper)
 {
-    const QStringList mm = spec.split(QLatin1Char(';'));
+    const QStringList mm = paper.split(QLatin1Char(';'));
     auto dots = [&](int i) { return i < mm.size() ? qBound(0, int(mm[i].toDouble() * 8 + 0.5), 65535) : 0; };
     const int width = dots(0), left = dots(1), top = dots(2);
     auto two = [](char a, char b, int n) {
