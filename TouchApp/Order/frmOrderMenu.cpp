@@ -1874,6 +1874,8 @@ bool frmOrderMenu::StoreOrder()
         // fails is told to the waiter.
         connect(&gBusiness->Printing(), &PrintQueue::ticketFailed, this, &frmOrderMenu::TicketFailed,
                 Qt::UniqueConnection);
+        connect(&gBusiness->Printing(), &PrintQueue::jobFinished, this, &frmOrderMenu::TellFailedTickets,
+                Qt::UniqueConnection);
         gBusiness->SendPrintJobs();
         mBillItems.clear();
         RefreshItemList();
@@ -1893,9 +1895,23 @@ void frmOrderMenu::TicketFailed(qint64, int kind, const QString& printerName, co
     // The tickets of a send: the kitchens' and the order summary, not the guest's.
     if (kind > 10) return;
     qWarning("ticket not printed on %s: %s", qPrintable(printerName), qPrintable(reason));
-    const QString text = Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Fault")) + QChar(13) + printerName;
+    if (!m_failedPrinters.contains(printerName)) m_failedPrinters << printerName;
+}
+
+void frmOrderMenu::TellFailedTickets()
+{
+    if (m_failedPrinters.isEmpty() || m_tellingFailure || gBusiness->Printing().pending() > 0) return;
+    m_tellingFailure = true;
     // Shown once the report is handled, not inside it.
-    QTimer::singleShot(0, this, [text] { frmAlert::ShowMe(text, 4000); });
+    QTimer::singleShot(0, this, [this] {
+        while (!m_failedPrinters.isEmpty()) {
+            const QString text = Text(QStringLiteral("Msg_OrderMenu"), QStringLiteral("Fault")) + QChar(13) +
+                                 m_failedPrinters.join(QStringLiteral("、"));
+            m_failedPrinters.clear();
+            frmAlert::ShowMe(text, 4000);
+        }
+        m_tellingFailure = false;
+    });
 }
 
 void frmOrderMenu::ShowProgress(int lValue, int lMax)

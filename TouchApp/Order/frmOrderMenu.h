@@ -64,6 +64,9 @@ public:
     // once, with the printer (it is printed again when the printer answers,
     // or with the bill view's reprint).
     void TicketFailed(qint64 jobID, int kind, const QString& printerName, const QString& reason);
+    // One alert for the send's failed printers once all its tickets have
+    // answered, never an alert on top of another.
+    void TellFailedTickets();
     cBillItem CopyItem(const cBillItem& vItem) const;
     void SelectTaste(const QString& sTaste, bool bAppend);
     void ClearTaste();
@@ -152,6 +155,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    QStringList m_failedPrinters; // not yet told to the waiter
+    bool m_tellingFailure = false;
     void LoadStateColors();
     void LoadLanguage();
     void ResizeControls();

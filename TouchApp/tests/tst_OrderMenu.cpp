@@ -658,11 +658,14 @@ private Q_SLOTS:
         if (fault == QLatin1String("write"))
             QVERIFY(m_db.exec("DELETE FROM mn_Menu WHERE MenuID = '1006'")); // the library refuses an unknown dish
         if (fault == QLatin1String("printer") || fault == QLatin1String("write")) confirmNext();
-        if (fault != QLatin1String("printer")) alertNext();
+        alertNext();
         f().DoCommand(QStringLiteral("OrderMenu"));
         QVERIFY(settled());
         if (fault == QLatin1String("printer")) {
-            // The order is stored; its tickets wait to be printed again.
+            // The order is stored; its tickets wait to be printed again, and
+            // the waiter hears of it once, whatever number of tickets failed.
+            QTRY_COMPARE(m_alerts.size(), 1);
+            QVERIFY2(m_alerts[0].startsWith(QStringLiteral("送单以及分单打印失败!")), qPrintable(m_alerts[0]));
             checkStored(s);
             QVERIFY(m_db.scalar("SELECT COUNT(*) FROM prn_PrintJob WHERE BillID = ? AND State = 2", {m_bill}).toInt() >= 1);
             QVERIFY(m_db.exec("UPDATE prn_Printer SET Address = 'Print/' || PrinterID || '.prn'"));
