@@ -375,7 +375,15 @@ void TerminalScreens::settleAll()
         for (const QString& t : m_o.Tables) {
             if (m_driver.billOf(t).isEmpty()) continue;
             open = true;
-            if (m_driver.enterTable(t)) checkOut(ShiftDriver::billView()->BillID());
+            if (m_driver.enterTable(t)) {
+                // A lock the waiter left would refuse the checkout: the
+                // cashier takes it off first, as a supervisor would.
+                const QString bill = ShiftDriver::billView()->BillID();
+                const QString holder =
+                    m_driver.scalar("SELECT UserID FROM tb_LockTable WHERE BillID = ?", {bill}).toString();
+                if (!holder.isEmpty() && holder != m_o.User) toggleLock(bill);
+                checkOut(bill);
+            }
             toFloor();
             between();
         }
