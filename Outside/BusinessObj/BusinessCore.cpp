@@ -497,8 +497,8 @@ QList<PrintLine> BusinessCore::remarkLines(const QStringList& remarks, const QSt
 }
 
 bool BusinessCore::queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
-                                const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
-                                const QString& note)
+                                const Actor& who, int kind, bool recordSubBill,
+                                std::optional<Currency> change, const QString& note)
 {
     if (itemIDs.isEmpty()) return true;
     QSqlQuery q(db);
@@ -512,7 +512,7 @@ bool BusinessCore::queueKitchen(const QString& title, const QString& billID, con
     if (!run(q, QString::fromLatin1(kKitchenSubLines).arg(where), values)) return false;
     const Remarks remarks = readRemarks(q);
     if (!run(q, QString::fromLatin1(kKitchenLines).arg(where), values)) return false;
-    return queueKitchenLines(q, remarks, title, billID, who, kind, recordSubBill, onlyRemaining, note);
+    return queueKitchenLines(q, remarks, title, billID, who, kind, recordSubBill, change, note);
 }
 
 bool BusinessCore::queueNewKitchen(const QString& title, const QString& billID, const Actor& who)
@@ -525,12 +525,12 @@ bool BusinessCore::queueNewKitchen(const QString& title, const QString& billID, 
     const Remarks remarks = readRemarks(*sub);
     QSqlQuery* q = prepared(QString::fromLatin1(kKitchenLines).arg(where));
     if (!runPrepared(q, {billID})) return false;
-    return queueKitchenLines(*q, remarks, title, billID, who, TicketKind::Kitchen, true, true);
+    return queueKitchenLines(*q, remarks, title, billID, who, TicketKind::Kitchen, true, std::nullopt);
 }
 
 bool BusinessCore::queueKitchenLines(QSqlQuery& q, const Remarks& remarks, const QString& title,
                                      const QString& billID, const Actor& who, int kind, bool recordSubBill,
-                                     bool onlyRemaining, const QString& note)
+                                     std::optional<Currency> change, const QString& note)
 {
     struct Group
     {
@@ -539,9 +539,8 @@ bool BusinessCore::queueKitchenLines(QSqlQuery& q, const Remarks& remarks, const
     };
     QList<Group> groups;
     while (q.next()) {
-        const Currency amount = onlyRemaining
-                                    ? Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3))
-                                    : Currency::fromVariant(q.value(3));
+        const Currency amount =
+            change ? *change : Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3));
         const QString target = q.value(9).toString();
         if (groups.isEmpty() || groups.last().targetID != target)
             groups << Group{target, q.value(10).toString(), q.value(11).toString(), {}};

@@ -179,10 +179,12 @@ public:
     QString localPrinter();
     QString remoteTotalPrinter();
     QList<PrintLine> ticketHead(const QString& title, const QString& billID, const Actor& who);
-    // note: a line printed under the dishes (a cancel's reason).
+    // Each dish line carries what is left of the line, or change: the amount
+    // a return or an addition is about (the kitchen makes or stops that
+    // many). note: a line printed under the dishes (a cancel's reason).
     bool queueKitchen(const QString& title, const QString& billID, const QStringList& itemIDs,
-                      const Actor& who, int kind, bool recordSubBill, bool onlyRemaining = true,
-                      const QString& note = QString());
+                      const Actor& who, int kind, bool recordSubBill,
+                      std::optional<Currency> change = std::nullopt, const QString& note = QString());
     // The kitchen tickets of the bill's lines not split yet (what is left of
     // each), with their split records.
     bool queueNewKitchen(const QString& title, const QString& billID, const Actor& who);
@@ -209,9 +211,9 @@ public:
 
 private:
     void expireCache();
-    bool queueKitchenLines(QSqlQuery& lines, const Remarks& remarks, const QString& title, const QString& billID,
-                           const Actor& who, int kind, bool recordSubBill, bool onlyRemaining,
-                           const QString& note = QString());
+    bool queueKitchenLines(QSqlQuery& lines, const Remarks& remarks, const QString& title,
+                           const QString& billID, const Actor& who, int kind, bool recordSubBill,
+                           std::optional<Currency> change, const QString& note = QString());
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     std::unordered_map<const QSqlQuery*, BindCache> m_binds; // nodes stay put: references to them are kept
     QHash<QString, QString> m_names;

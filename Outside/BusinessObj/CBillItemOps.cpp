@@ -514,14 +514,15 @@ void CBillItemOps::ChangeAmount(const QString& billItemID, Currency newAmount, c
                      diff < Currency() ? QStringLiteral("Cancel") : QStringLiteral("ChangeAmount"), diff,
                      w.line.price, unitNote, w.who, remark))
         return;
-    // The kitchen hears of a change to a line it already has.
+    // The kitchen hears of a change to a line it already has: the dish line
+    // carries how many more or fewer, not the line's new total.
     if (w.line.isSubBill && !diff.isZero()) {
-        const QString title = diff > Currency() ? QStringLiteral("加菜单") : QStringLiteral("退菜单");
-        if (!m_core->queueKitchen(title + QStringLiteral(" ") +
-                                      (diff > Currency() ? QStringLiteral("+") : QString()) +
+        const bool more = diff > Currency();
+        const QString title = more ? QStringLiteral("加菜单") : QStringLiteral("退菜单");
+        if (!m_core->queueKitchen(title + QStringLiteral(" ") + (more ? QStringLiteral("+") : QString()) +
                                       diff.toString(2),
                                   w.bill.billID, {billItemID}, w.who,
-                                  diff > Currency() ? TicketKind::AddAmount : TicketKind::Cancel, false))
+                                  more ? TicketKind::AddAmount : TicketKind::Cancel, false, diff.abs()))
             return;
     }
     ok = w.finish();
@@ -620,10 +621,11 @@ void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int ki
         !m_core->log(w.bill.billID, billItemID, QStringLiteral("Cancel"), amount, w.line.price, reason, w.who,
                      remark.isEmpty() ? QString::number(kind) : remark))
         return;
-    // The reason is a line of the ticket, not part of its title (a short label).
+    // The dish line carries the amount returned; the reason is a line of
+    // the ticket, not part of its title (a short label).
     if (w.line.isSubBill &&
         !m_core->queueKitchen(QStringLiteral("退菜单 -") + amount.toString(2), w.bill.billID, {billItemID},
-                              w.who, TicketKind::Cancel, false, true,
+                              w.who, TicketKind::Cancel, false, amount,
                               reason.isEmpty() ? QString() : QStringLiteral("原因: ") + reason))
         return;
     ok = w.finish();

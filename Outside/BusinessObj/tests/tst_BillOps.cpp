@@ -6,6 +6,7 @@
 #include "PrintQueue.h"
 #include "SqlDialect.h"
 #endif
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringDecoder>
@@ -633,6 +634,96 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("bi_TempBillItem"), QStringLiteral("BillID = ? AND IsSubBill = 0"),
                          {bill}),
                  0);
+    }
+
+    // A return or a change of amount tells the kitchen how many to stop or
+    // make on the dish line, under its cooking way; a hurry names what is
+    // left of the line. The amounts differ from what is left, so the two
+    // readings cannot be mistaken.
+    void changeTicketCarriesTheChange_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("ordered");
+        QTest::addColumn<int>("returnedFirst"); // returned on an earlier ticket
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("value");     // amount returned, or the new amount
+        QTest::addColumn<QString>("title"); // of the ticket
+        QTest::addColumn<QString>("dish");  // its dish line
+        QTest::addColumn<QString>("wrong"); // what the line must not read
+        struct Row
+        {
+            const char* name;
+            int ordered, returnedFirst;
+            const char* op;
+            int value;
+            const char *title, *dish, *wrong;
+        };
+        const Row rows[] = {
+            {"return part", 3, 0, "return", 1, "退菜单 -1.00", "红烧肉 1份", "红烧肉 2份"},
+            {"return whole", 2, 0, "return", 2, "退菜单 -2.00", "红烧肉 2份", "红烧肉 0份"},
+            {"return the rest", 3, 1, "return", 2, "退菜单 -2.00", "红烧肉 2份", "红烧肉 0份"},
+            {"fewer", 3, 0, "amount", 1, "退菜单 -2.00", "红烧肉 2份", "红烧肉 1份"},
+            {"one more", 1, 0, "amount", 2, "加菜单 +1.00", "红烧肉 1份", "红烧肉 2份"},
+            {"more after a return", 3, 1, "amount", 5, "加菜单 +3.00", "红烧肉 3份", "红烧肉 5份"},
+            {"hurry after a return", 3, 1, "hurry", 0, "催菜单", "红烧肉 2份", "红烧肉 1份"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const Row& r : rows)
+                QTest::newRow(qPrintable(e + ": " + r.name))
+                    << e << r.ordered << r.returnedFirst << QString::fromLatin1(r.op) << r.value
+                    << QString::fromUtf8(r.title) << QString::fromUtf8(r.dish) << QString::fromUtf8(r.wrong);
+    }
+    void changeTicketCarriesTheChange()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, ordered);
+        QFETCH(int, returnedFirst);
+        QFETCH(QString, op);
+        QFETCH(int, value);
+        QFETCH(QString, title);
+        QFETCH(QString, dish);
+        QFETCH(QString, wrong);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("change")));
+        const QString bill = f.open(QStringLiteral("A01"));
+        cBillItem pork = BusinessFixture::item("M01", "红烧肉", ordered, 20, 18);
+        pork.SubItems().Add(BusinessFixture::cookway("C1", "加辣", 4, 1));
+        const QStringList ids = f.send(bill, {pork});
+        QCOMPARE(ids.size(), 1);
+        CBillItemOps& items = f.biz->BillItemOps();
+        bool ok = false;
+        if (returnedFirst) {
+            items.CancelItem(ids[0], returnedFirst, 1, QStringLiteral("点错"), QString(), ok);
+            QVERIFY2(ok, qPrintable(items.LastError()));
+        }
+        QVERIFY(f.settlePrinting());
+        const qint64 before = QFileInfo(f.kitchenFile()).size();
+        if (op == QLatin1String("return"))
+            items.CancelItem(ids[0], value, 1, QStringLiteral("客人退菜"), QString(), ok);
+        else if (op == QLatin1String("amount"))
+            items.ChangeAmount(ids[0], value, QStringLiteral("1"), QStringLiteral("份"), QString(), ok);
+        else
+            items.HurryItem(ids[0], QString(), ok);
+        QVERIFY2(ok, qPrintable(items.LastError()));
+        f.biz->SendPrintJobs();
+        QVERIFY(f.settlePrinting());
+        QFile kitchen(f.kitchenFile());
+        QVERIFY(kitchen.open(QIODevice::ReadOnly));
+        QVERIFY(kitchen.seek(before));
+        // What the kitchen reads: the printer's bytes without their styles
+        // (bold, large, start, cut), one row a line.
+        static const QRegularExpression styles(
+            QStringLiteral("\\x1b@|\\x1bE[\\x00\\x01]|\\x1d![\\x00\\x11]|\\x1dVB\\x00"));
+        const QString printed = QStringDecoder("GB18030").decode(kitchen.readAll());
+        QStringList rows;
+        for (const QString& row : printed.split(QLatin1Char('\n')))
+            rows << QString(row).remove(styles).trimmed();
+        const QString ticket = rows.join(QLatin1Char('|'));
+        QVERIFY2(ticket.contains(title), qPrintable(ticket));
+        const int at = rows.indexOf(dish);
+        QVERIFY2(at > 0, qPrintable(ticket));
+        QVERIFY2(!rows.contains(wrong), qPrintable(ticket));
+        QCOMPARE(rows.value(at + 1), QStringLiteral("(加辣)"));
     }
 
     // A ticket's lines are written several to a statement: whatever their
