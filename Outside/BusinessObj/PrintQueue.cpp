@@ -2,6 +2,7 @@
 
 #include "AppPath.h"
 #include "BusinessData.h"
+#include "DeviceFile.h"
 #include "SqlDialect.h"
 
 #include <algorithm>
@@ -504,20 +505,22 @@ bool PrintQueue::deliver(int driver, const QString& address, const QByteArray& b
         return false;
     };
     switch (driver) {
-    case FilePrinter:
-    case DevicePrinter: {
+    case FilePrinter: {
         if (address.isEmpty()) return fail(QStringLiteral("printer has no device or file"));
         QFile f(address);
         // A file printer's folder is made with its first ticket.
-        if (driver == FilePrinter) QDir().mkpath(QFileInfo(address).absolutePath());
-        const QIODevice::OpenMode mode =
-            driver == FilePrinter ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
-        if (!f.open(mode | QIODevice::Unbuffered))
+        QDir().mkpath(QFileInfo(address).absolutePath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return fail(QStringLiteral("%1: %2").arg(address, f.errorString()));
         if (f.write(bytes) != bytes.size())
             return fail(QStringLiteral("%1: %2").arg(address, f.errorString()));
         return true;
     }
+    case DevicePrinter:
+        // A device that is not there (unplugged) fails the ticket, to be
+        // told and printed again; nothing is made in its place.
+        if (address.isEmpty()) return fail(QStringLiteral("printer has no device or file"));
+        return WriteToDevice(address, bytes, error);
     case TcpPrinter: {
         QString host = address;
         quint16 port = 9100;

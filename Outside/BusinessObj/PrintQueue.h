@@ -121,7 +121,7 @@ public:
 
     // The printer bytes of a ticket: ESC/POS, text in GB18030.
     static QByteArray render(const QList<PrintLine>& lines, int copies = 1);
-    // Hands bytes to a printer: a file (appended), a device file, "host[:port]"
+    // Hands bytes to a printer: a file (appended), a device that is there, "host[:port]"
     // over TCP (9100 by default) or a CUPS queue as a raw job.
     static bool deliver(int driver, const QString& address, const QByteArray& bytes, int timeoutMs,
                         QString* error);

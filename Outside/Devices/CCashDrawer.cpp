@@ -1,6 +1,7 @@
 #include "CCashDrawer.h"
 
 #include "CCustomerDisplay.h"
+#include "DeviceFile.h"
 #include "DevicePorts.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 CCashDrawer::CCashDrawer(QString programFolder)
     : m_folder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
@@ -55,22 +51,9 @@ bool CCashDrawer::OpenByLpt(const QString& lptName)
         return false;
     }
     const QString path = LptPortDevice(n, QDir(m_folder).filePath(QStringLiteral("MAIN.INI")));
-    // The port device must be there: a missing one is never created (as
-    // root a missing /dev/lp0 would become a plain file and swallow the
-    // pulse). An existing file stands in for a port where a site maps it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        m_error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    const QByteArray pulse = LptPulse();
-    const ssize_t written = ::write(fd, pulse.constData(), size_t(pulse.size()));
-    const bool ok = written == pulse.size();
-    if (!ok)
-        m_error = QStringLiteral("%1: %2").arg(
-            path, written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("short write"));
-    ::close(fd);
-    return ok;
+    // The port device must be there: a missing one is never created. An
+    // existing file stands in for a port where a site maps it.
+    return WriteToDevice(path, LptPulse(), &m_error);
 }
 
 bool CCashDrawer::OpenByProgram(const QString& fileName)

@@ -7,6 +7,7 @@
 #include "cProgressBar.h"
 #include "frmOrderMenu.h"
 #include "KeypadScript.h"
+#include "PtyPair.h"
 #include "modBillView.h"
 #include "modControls.h"
 #include "cMenuImage.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QScopeGuard>
+#include <QSerialPort>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -400,27 +402,42 @@ private Q_SLOTS:
 
     // A kitchen ticket that cannot be printed: the waiter is told at once,
     // naming the printer; the ticket goes out again when the printer
-    // answers, or with the bill view's reprint, and only once.
+    // answers, or with the bill view's reprint, and only once. A device
+    // printer that is unplugged is such a printer: nothing is made where
+    // its device was, and a real terminal line stands for it plugged back.
     void failedTicketIsToldAndPrintedOnce_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("byWaiter");
+        QTest::addColumn<bool>("device");
         for (const QString& e : TestDb::engines()) {
-            QTest::addRow("%s printer answers", qPrintable(e)) << e << false;
-            QTest::addRow("%s waiter reprints", qPrintable(e)) << e << true;
+            QTest::addRow("%s printer answers", qPrintable(e)) << e << false << false;
+            QTest::addRow("%s waiter reprints", qPrintable(e)) << e << true << false;
+            QTest::addRow("%s device plugged back", qPrintable(e)) << e << false << true;
         }
     }
     void failedTicketIsToldAndPrintedOnce()
     {
         QFETCH(QString, engine);
         QFETCH(bool, byWaiter);
+        QFETCH(bool, device);
         open(engine);
         gBusiness->Printing().setRetryInterval(0); // the retries are this test's
-        // The kitchen printer's file cannot be written (a folder stands in its place).
-        const QString path = AppFile(QStringLiteral("Print/kitchen.prn"));
-        QFile::remove(path);
-        QVERIFY(QDir().mkpath(path));
-        auto restore = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        QTemporaryDir devices;
+        // The kitchen printer's file cannot be written (a folder stands in
+        // its place), or its device is not there.
+        const QString path =
+            device ? devices.filePath(QStringLiteral("lp0")) : AppFile(QStringLiteral("Print/kitchen.prn"));
+        if (device) {
+            QVERIFY(m_db.exec("UPDATE prn_Printer SET DriverType = 1, Address = ? WHERE PrinterID = 'K1'",
+                              {path}));
+        } else {
+            QFile::remove(path);
+            QVERIFY(QDir().mkpath(path));
+        }
+        auto restore = qScopeGuard([&] {
+            if (!device) QDir(path).removeRecursively();
+        });
         QVERIFY(tapDish("1003"));
         QVERIFY(send());
         alertNext(); // the printer's failure, told once the send is done
@@ -430,8 +447,19 @@ private Q_SLOTS:
         QVERIFY2(m_alerts[0].contains(QStringLiteral("中厨打印机")), qPrintable(m_alerts[0]));
         const QString failed = QStringLiteral("SELECT COUNT(*) FROM prn_PrintJob WHERE BillID = ? AND JobKind = 0 AND State = 2");
         QCOMPARE(m_db.scalar(failed, {m_bill}).toInt(), 1);
+        if (device)
+            QVERIFY2(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), "made where the device was");
         // The printer is back.
-        QVERIFY(QDir(path).removeRecursively());
+        PtyPair line;
+        QSerialPort kitchenEnd;
+        if (device) {
+            QVERIFY2(line.isReady(), qPrintable(line.error()));
+            QVERIFY(QFile::link(line.a(), path));
+            kitchenEnd.setPortName(line.b());
+            QVERIFY(kitchenEnd.open(QIODevice::ReadOnly));
+        } else {
+            QVERIFY(QDir(path).removeRecursively());
+        }
         bool ok = false;
         if (byWaiter) {
             gBusiness->BillOps().RePrintTotalBill(m_bill, ok);
@@ -446,9 +474,23 @@ private Q_SLOTS:
         QVERIFY(ok);
         QVERIFY(settled());
         QCOMPARE(m_db.scalar(failed, {m_bill}).toInt(), 0);
-        QFile kitchen(path);
-        QVERIFY(kitchen.open(QIODevice::ReadOnly));
-        const QString printed = QStringDecoder("GB18030").decode(kitchen.readAll());
+        QByteArray bytes;
+        if (device) {
+            // Everything the kitchen got, up to a mark sent after it.
+            QVERIFY(PrintQueue::deliver(PrintQueue::DevicePrinter, path, "<end>", 1000, nullptr));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (kitchenEnd.bytesAvailable() > 0 || kitchenEnd.waitForReadyRead(20))
+                        bytes += kitchenEnd.readAll();
+                    return bytes.endsWith("<end>");
+                },
+                10000));
+        } else {
+            QFile kitchen(path);
+            QVERIFY(kitchen.open(QIODevice::ReadOnly));
+            bytes = kitchen.readAll();
+        }
+        const QString printed = QStringDecoder("GB18030").decode(bytes);
         QCOMPARE(printed.count(QStringLiteral("麻婆豆腐")), 1);
         QCOMPARE(m_alerts.size(), 1);
     }

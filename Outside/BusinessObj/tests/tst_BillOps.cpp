@@ -1114,6 +1114,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("file without path") << int(PrintQueue::FilePrinter) << "";
         QTest::newRow("missing device") << int(PrintQueue::DevicePrinter) << "/nonexistent/qov/lp0";
+        // Its folder is there, the device is not (unplugged).
+        QTest::newRow("unplugged device") << int(PrintQueue::DevicePrinter) << "{dir}/lp0";
         QTest::newRow("bad port") << int(PrintQueue::TcpPrinter) << "127.0.0.1:99999";
         QTest::newRow("queue looking like an option") << int(PrintQueue::CupsPrinter) << "-h evil";
         QTest::newRow("unknown driver") << 9 << "x";
@@ -1122,9 +1124,13 @@ private Q_SLOTS:
     {
         QFETCH(int, driver);
         QFETCH(QString, address);
+        QTemporaryDir dir;
+        address.replace(QLatin1String("{dir}"), dir.path());
         QString error;
         QVERIFY(!PrintQueue::deliver(driver, address, "x", 200, &error));
         QVERIFY(!error.isEmpty());
+        // Nothing is made where the device was.
+        if (driver == PrintQueue::DevicePrinter) QVERIFY(!QFileInfo::exists(address));
     }
 };
 
