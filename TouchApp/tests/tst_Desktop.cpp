@@ -135,6 +135,10 @@ private Q_SLOTS:
             const QByteArray p = e.toLatin1() + ": ";
             QTest::newRow(p + "manager") << e << "1001" << "1111" << false << "1001"
                                          << "";
+            // The README's default account, as it writes it.
+            QTest::newRow(p + "default account") << e << "admin"
+                                                 << "6385" << false << "admin"
+                                                 << "";
             QTest::newRow(p + "spaces around are dropped") << e << " 2001 " << "2222 " << false << "2001"
                                                            << "";
             QTest::newRow(p + "wrong password") << e << "1001" << "2222" << false << "prev"
