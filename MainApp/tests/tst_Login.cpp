@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void userBoxKeys_data();
     void userBoxKeys();
     void defaultAccountNotice();
+    void defaultAccountAsWritten_data();
+    void defaultAccountAsWritten();
     void clockFromServer_data();
     void clockFromServer();
     void languageChoice();
@@ -189,6 +192,52 @@ void tst_Login::defaultAccountNotice()
     QVERIFY(gUserRights->SetPassword("admin", "n3w-Secret"));
     frm_sm_Login dialog;
     QVERIFY(!dialog.findChild<QGroupBox*>("fraNotice")->isVisibleTo(&dialog));
+}
+
+void tst_Login::defaultAccountAsWritten_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("loggedIn");
+    for (const QString& e : TestDb::engines()) {
+        QTest::newRow(qPrintable(e + ": right password")) << e << "6385" << true;
+        QTest::newRow(qPrintable(e + ": wrong password")) << e << "6384" << false;
+    }
+}
+
+// The default account typed as the README writes it: the user box turns
+// admin into ADMIN, and the demo stores admin.
+void tst_Login::defaultAccountAsWritten()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, password);
+    QFETCH(bool, loggedIn);
+    MainTestKit kit;
+    prepare(kit, engine);
+    frm_sm_Login dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* uid = dialog.findChild<QLineEdit*>("txtUID");
+    uid->setFocus();
+    QTest::keyClicks(uid, "admin");
+    QCOMPARE(uid->text(), QStringLiteral("ADMIN"));
+    dialog.findChild<QLineEdit*>("txtPSW")->setText(password);
+    // A refusal is told in a box.
+    QString shown;
+    ModalAnswerer::enqueue(capture(&shown), "MsgBox");
+    dialog.findChild<QPushButton*>("cmdLogin")->click();
+    if (loggedIn) {
+        QCOMPARE(shown, QString());
+        QCOMPARE(gUserID, QStringLiteral("admin"));
+        QCOMPARE(gUserName, QStringLiteral("系统管理员"));
+        QVERIFY(frmMain::instance()->isVisible());
+        QVERIFY(!dialog.isVisible());
+        return;
+    }
+    QCOMPARE(ModalAnswerer::pending(), 0);
+    QVERIFY2(shown.startsWith("密码不正确"), qPrintable(shown));
+    QVERIFY(gUserID.isEmpty());
+    QVERIFY(!frmMain::instance());
 }
 
 void tst_Login::clockFromServer_data()

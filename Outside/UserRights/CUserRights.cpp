@@ -68,6 +68,18 @@ void CUserRights::hold(const QString& id, const QString& name, const QString& pa
     m_password = password;
 }
 
+bool CUserRights::codesOtherThan(const QString& code, QStringList* others)
+{
+    // Few rows: compared here, so that both engines fold letters alike.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT UserID FROM sys_User"))) return fail(q.lastError().text());
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        if (id != code && id.compare(code, Qt::CaseInsensitive) == 0) *others << id;
+    }
+    return true;
+}
+
 int CUserRights::Login(const QString& userID, const QString& password)
 {
     m_error.clear();
@@ -81,7 +93,18 @@ int CUserRights::Login(const QString& userID, const QString& password)
         fail(q.lastError().text());
         return NoSuchUser;
     }
-    if (!q.next()) return NoSuchUser;
+    if (!q.next()) {
+        // The back office types letters as capitals: a code stored in other
+        // capitals is that user's, as long as it names only one.
+        QStringList others;
+        if (!codesOtherThan(code, &others) || others.size() != 1) return NoSuchUser;
+        q.bindValue(0, others.first());
+        if (!q.exec()) {
+            fail(q.lastError().text());
+            return NoSuchUser;
+        }
+        if (!q.next()) return NoSuchUser;
+    }
     if (q.value(3).toInt() != 0) return UserStopped;
     const QString id = q.value(0).toString(), name = q.value(1).toString();
     if (!VerifyPassword(q.value(2).toString(), password)) {
@@ -316,6 +339,11 @@ bool CUserRights::SaveUser(const UserInfo& user, const QString& newPassword, con
         }
         bool exists = false;
         if (!userExists(id, &exists)) return false;
+        // A code names one user, whatever the case its letters are typed in.
+        QStringList others;
+        if (!exists && !codesOtherThan(id, &others)) return false;
+        if (!others.isEmpty())
+            return fail(QStringLiteral("user %1 has this code in other capitals").arg(others.first()));
         if (exists) {
             q.prepare(
                 QStringLiteral("UPDATE sys_User SET UserName = ?, CardNo = ?, IsStop = ?, ModifyTime = %1 "

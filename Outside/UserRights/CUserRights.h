@@ -31,7 +31,9 @@ public:
 
     // 0 success, 1 no such user, 2 account stopped, 3 wrong password (also
     // for a user without a password: he logs in by card only). After 0 and
-    // 3 the object holds that user; after 1 and 2 none.
+    // 3 the object holds that user; after 1 and 2 none. A code stored as
+    // typed is that user's; else one stored in other capitals, when only
+    // one user has it so.
     int Login(const QString& userID, const QString& password);
     // A card read: 0 success (holds the card's user), 1 no user has that
     // card, 2 the user is stopped.
@@ -87,7 +89,8 @@ public:
     QList<int> RightsOf(const QString& userID);
     // Adds or changes a user with exactly these rights. newPassword empty
     // keeps the password of an existing user (a new user then logs in by
-    // card only). Refused: empty code or name, a card another user holds.
+    // card only). Refused: empty code or name, a card another user holds, a
+    // new code that another user has in other capitals.
     bool SaveUser(const UserInfo& user, const QString& newPassword, const QList<int>& rights);
     // Discount code -> lowest rate the user may give.
     QMap<QString, Currency> DiscountRightsOf(const QString& userID);
@@ -117,6 +120,8 @@ private:
     bool fail(const QString& what);
     template <class F> bool inTransaction(F&& work);
     bool userExists(const QString& userID, bool* exists);
+    // The codes of other users that differ from code only in case.
+    bool codesOtherThan(const QString& code, QStringList* others);
     void hold(const QString& id, const QString& name, const QString& password);
 
     QSqlDatabase m_db;

@@ -226,12 +226,17 @@ void frmBackGround::IWindowsHook_HookProc()
 void frmBackGround::Timer1_Timer()
 {
     const QDateTime t = Clock::current().now();
-    const bool idle = gTimesUp > 0 && mdLastActivity.msecsTo(t) / 1000.0 > gTimesUp;
-    if (IsClose || idle) {
+    if (gTimesUp > 0 && mdLastActivity.msecsTo(t) / 1000.0 > gTimesUp) {
+        // The time-out asks for the desktop as a screen would.
+        IsClose = true;
+        mdLastActivity = t;
+    }
+    // A message box still up holds the walk: the request waits for a later
+    // tick, so a session is never left open behind an answered box.
+    if (IsClose && ReturnToTableView()) {
         IsClose = false;
         mdLastActivity = t;
         StartFlash();
-        ReturnToTableView();
     }
     if (FlashShowing()) {
         ++mFlashTicks;

@@ -35,7 +35,8 @@ public:
 
     void ShowMe();
 
-    // Set by another screen: the next tick returns to the desktop.
+    // Set by another screen: the next tick returns to the desktop. While a
+    // message box holds the return it stays set, until a tick has done it.
     bool IsClose = false;
     // The card of the last completed wedge read at the desktop.
     QString msReaded() const { return mWedge.msReaded; }

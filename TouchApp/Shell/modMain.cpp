@@ -341,11 +341,12 @@ void CreateBusinessObjects()
         qCCritical(lcStartup) << "the business objects cannot work on this database";
 }
 
-void ReturnToTableView()
+bool ReturnToTableView()
 {
     // Newest form first. Dialogs are unloaded; each main screen met hides
     // itself and the screens above it (they stay loaded); the floor hides
     // them all. A message box, or the desktop, ends the walk.
+    bool done = true;
     const auto hideAll = [](std::initializer_list<const char*> names) {
         for (const char* n : names)
             hideForm(QLatin1String(n));
@@ -358,9 +359,11 @@ void ReturnToTableView()
         if (pos < 0) break;
         QWidget* f = forms[pos];
         const QString name = f->objectName();
-        if (name == QLatin1String("frmBackGround") || name == QLatin1String("frmAlert") ||
-            name == QLatin1String("frmMsgForm"))
+        if (name == QLatin1String("frmBackGround")) break;
+        if (name == QLatin1String("frmAlert") || name == QLatin1String("frmMsgForm")) {
+            done = false;
             break;
+        }
         if (name == QLatin1String("frmOrderMenu")) {
             hideAll({"frmOrderMenu"});
             ++kept;
@@ -378,6 +381,7 @@ void ReturnToTableView()
         }
     }
     ActivateTopForm();
+    return done;
 }
 
 void ActivateTopForm()

@@ -62,8 +62,9 @@ void SetClockFromServer();
 // Creates the outside objects again on the current gConnection.
 void CreateBusinessObjects();
 // Hides the main screens and unloads the other forms: only the desktop stays.
-// A message box still open ends the walk: it and all older forms stay.
-void ReturnToTableView();
+// A message box still open ends the walk: it and all older forms stay, and
+// the answer is false (the return is not done yet).
+bool ReturnToTableView();
 // Unloads every loaded form, the most recently loaded first (program end).
 void UnloadAllForms();
 // This computer's address as dotted text, "" when it has none.

@@ -4,8 +4,10 @@
 #include "CMdiBackground.h"
 #include "Clock.h"
 #include "DemoDb.h"
+#include "frmAlert.h"
 #include "frmBackGround.h"
 #include "frmLogin.h"
+#include "frmMsgForm.h"
 #include "ModalAnswerer.h"
 #include "modControls.h"
 #include "modMain.h"
@@ -19,6 +21,7 @@
 #include "CBusiness.h"
 #include "CUserRights.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -132,6 +135,10 @@ private Q_SLOTS:
             const QByteArray p = e.toLatin1() + ": ";
             QTest::newRow(p + "manager") << e << "1001" << "1111" << false << "1001"
                                          << "";
+            // The README's default account, as it writes it.
+            QTest::newRow(p + "default account") << e << "admin"
+                                                 << "6385" << false << "admin"
+                                                 << "";
             QTest::newRow(p + "spaces around are dropped") << e << " 2001 " << "2222 " << false << "2001"
                                                            << "";
             QTest::newRow(p + "wrong password") << e << "1001" << "2222" << false << "prev"
@@ -324,6 +331,59 @@ private Q_SLOTS:
         m_clock.advanceMs(3600 * 1000);
         TouchTimer::advance(1000);
         QVERIFY(!d->FlashShowing()); // and no Flash folder: nothing to show anyway
+    }
+
+    // A return asked for while a message box is up (a failed ticket's alert
+    // after a send) waits for the box: the tick under the box keeps it, the
+    // first tick after the answer does it, and no later tick does it again.
+    void returnWaitsForTheBox_data()
+    {
+        QTest::addColumn<bool>("timeOut");
+        QTest::addColumn<QString>("box");
+        for (const char* box : {"frmAlert", "frmMsgForm"}) {
+            QTest::addRow("a screen asks, %s up", box) << false << QString(box);
+            QTest::addRow("time-out, %s up", box) << true << QString(box);
+        }
+    }
+    void returnWaitsForTheBox()
+    {
+        QFETCH(bool, timeOut);
+        QFETCH(QString, box);
+        gTimesUp = timeOut ? 60 : 0;
+        auto d = desktop();
+        RegisterForm(d.get());
+        // A dialog under the box: the return unloads it.
+        QDialog under;
+        under.setObjectName("frmCancelMenu");
+        RegisterForm(&under);
+        under.show();
+        bool heldUnderBox = false;
+        ModalAnswerer::enqueue(
+            [&](QWidget* dlg) {
+                RegisterForm(dlg);
+                if (timeOut)
+                    m_clock.advanceMs(61000);
+                else
+                    d->IsClose = true;
+                TouchTimer::advance(1000);
+                heldUnderBox = dlg->isVisible() && under.isVisible() && d->IsClose;
+                dlg->findChild<QPushButton*>("cmdOK")->click();
+            },
+            box);
+        if (box == "frmAlert")
+            frmAlert::ShowMe(QStringLiteral("送单以及分单打印失败!"), 0);
+        else
+            frmMsgForm::ShowMe(QStringLiteral("?"), 0);
+        QVERIFY(heldUnderBox);
+        QVERIFY(under.isVisible());
+        TouchTimer::advance(1000);
+        QVERIFY(!under.isVisible());
+        QVERIFY(!d->IsClose);
+        // Done once: a dialog opened afterwards stays.
+        RegisterForm(&under);
+        under.show();
+        TouchTimer::advance(1000);
+        QVERIFY(under.isVisible());
     }
 
     // The exit menu: each choice under a supervisor with or without its right.

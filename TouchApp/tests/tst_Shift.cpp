@@ -2,6 +2,7 @@
 #include "cTouchGrid.h"
 #include "frmBackGround.h"
 #include "frmBillInfo.h"
+#include "frmOrderMenu.h"
 #include "frmTableStates.h"
 #include "KeypadScript.h"
 #include "ModalAnswerer.h"
@@ -9,6 +10,9 @@
 #include "ShiftDriver.h"
 #include "TestDb.h"
 
+#include "CBusiness.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -262,6 +266,58 @@ private Q_SLOTS:
                                "会员: 陈先生", "会员卡: 50.00", "挂帐: " + due12.toString(2)}),
                  QString());
         QVERIFY(till.unexpected().isEmpty());
+    }
+
+    // The manager sends while the kitchen's printer is off (the demo's
+    // switch 802 logs out after a send): the failure's alert is still up
+    // when the desktop's next tick comes. That tick leaves the alert and the
+    // screens alone; once the alert is answered the next tick takes the
+    // terminal to the desktop, and no later tick does it again.
+    void sendAlertThenDesktop_data() { TestDb::addEngineRows(); }
+    void sendAlertThenDesktop()
+    {
+        QFETCH(QString, engine);
+        ShiftDriver::Setup setup;
+        setup.engine = engine;
+        ShiftDriver till(setup);
+        TAP(start());
+        QVERIFY(gExitAfterOrderMenu);
+        // A folder where the printers' files were: no ticket can be written.
+        QVERIFY(till.exec("UPDATE prn_Printer SET Address = ?", {till.folder()}));
+        TAP(loginByCode("1001", "1111"));
+        TAP(openTable("101", 2));
+        TAP(openOrdering());
+        TAP(orderDish("1002", QString(), 1));
+
+        answerBox(QStringLiteral("frmMsgForm"), QStringLiteral("cmdOK"), nullptr);
+        QString alert;
+        bool heldUnderAlert = false, answered = false;
+        ModalAnswerer::enqueue(
+            [&](QWidget* box) {
+                alert = box->findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+                till.advance(1000); // the desktop's tick, the alert up
+                heldUnderAlert = ShiftDriver::ordering()->isVisible() && ShiftDriver::desktop()->IsClose;
+                box->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+                answered = true;
+            },
+            QStringLiteral("frmAlert"));
+        QVERIFY(Finger::touch(ShiftDriver::ordering()->ctlTools, QStringLiteral("OrderMenu")));
+        QVERIFY(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 30000));
+        QVERIFY2(alert.startsWith(QStringLiteral("送单以及分单打印失败!")), qPrintable(alert));
+        QCOMPARE(till.scalar("SELECT COUNT(*) FROM bi_TempBillItem WHERE BillID = ?", {till.billOf("101")}).toInt(),
+                 1);
+
+        till.advance(1000);
+        QCOMPARE(ShiftDriver::front(), ShiftDriver::desktop());
+        QVERIFY(heldUnderAlert);
+        QVERIFY(!ShiftDriver::ordering()->isVisible());
+        QVERIFY(!ShiftDriver::billView()->isVisible());
+        QVERIFY(!ShiftDriver::floor()->isVisible());
+        // Done once: the next operator's login stays.
+        TAP(loginByCode("2001", "2222"));
+        till.advance(1000);
+        QCOMPARE(ShiftDriver::front(), ShiftDriver::floor());
+        QVERIFY(QTest::qWaitFor([] { return gBusiness->Printing().pending() == 0; }, 30000));
     }
 };
 

@@ -371,29 +371,31 @@ void tst_modMain::returnToTableView_data()
     QTest::addColumn<QStringList>("forms");
     QTest::addColumn<QStringList>("loadedAfter");
     QTest::addColumn<QStringList>("visibleAfter");
+    QTest::addColumn<bool>("done"); // false: a message box holds the return
     const QStringList main{"+frmBackGround", "+frmTableStates", "+frmBillInfo", "+frmOrderMenu", "frmMenus"};
     const QStringList mainNames{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmMenus"};
     QTest::newRow("dialogs unloaded, screens hidden, only the desktop shows")
-        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames << QStringList{"frmBackGround"};
+        << (main + QStringList{"+frmLogin", "+frmCancelMenu"}) << mainNames << QStringList{"frmBackGround"}
+        << true;
     QTest::newRow("sold-out screen hidden")
         << QStringList{"+frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "+frmMenus"}
-        << mainNames << QStringList{"frmBackGround"};
+        << mainNames << QStringList{"frmBackGround"} << true;
     QTest::newRow("the floor hides the screens loaded after it")
         << QStringList{"+frmBackGround", "+frmBillInfo", "+frmOrderMenu", "+frmMenus", "+frmTableStates"}
         << QStringList{"frmBackGround", "frmBillInfo", "frmOrderMenu", "frmMenus", "frmTableStates"}
-        << QStringList{"frmBackGround"};
+        << QStringList{"frmBackGround"} << true;
     QTest::newRow("an open message box ends the walk")
         << (main + QStringList{"+frmAlert", "+frmCancelMenu"}) << (mainNames + QStringList{"frmAlert"})
-        << QStringList{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmAlert"};
+        << QStringList{"frmBackGround", "frmTableStates", "frmBillInfo", "frmOrderMenu", "frmAlert"} << false;
     QTest::newRow("a dialog below a message box stays")
         << QStringList{"+frmBackGround", "+frmCancelMenu", "+frmMsgForm"}
         << QStringList{"frmBackGround", "frmCancelMenu", "frmMsgForm"}
-        << QStringList{"frmBackGround", "frmCancelMenu", "frmMsgForm"};
-    QTest::newRow("only the desktop")
-        << QStringList{"+frmBackGround"} << QStringList{"frmBackGround"} << QStringList{"frmBackGround"};
+        << QStringList{"frmBackGround", "frmCancelMenu", "frmMsgForm"} << false;
+    QTest::newRow("only the desktop") << QStringList{"+frmBackGround"} << QStringList{"frmBackGround"}
+                                      << QStringList{"frmBackGround"} << true;
     QTest::newRow("a dialog above the desktop")
         << QStringList{"+frmBackGround", "+frmManagement"} << QStringList{"frmBackGround"}
-        << QStringList{"frmBackGround"};
+        << QStringList{"frmBackGround"} << true;
 }
 
 void tst_modMain::returnToTableView()
@@ -401,6 +403,7 @@ void tst_modMain::returnToTableView()
     QFETCH(QStringList, forms);
     QFETCH(QStringList, loadedAfter);
     QFETCH(QStringList, visibleAfter);
+    QFETCH(bool, done);
     QList<QWidget*> made;
     for (QString name : forms) {
         const bool visible = name.startsWith('+');
@@ -411,7 +414,7 @@ void tst_modMain::returnToTableView()
         if (visible) w->show();
         made << w;
     }
-    ReturnToTableView();
+    QCOMPARE(ReturnToTableView(), done);
     QStringList loaded, visible;
     for (QWidget* w : LoadedForms())
         loaded << w->objectName();

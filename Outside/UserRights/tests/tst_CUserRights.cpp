@@ -6,6 +6,7 @@
 #include "TestDb.h"
 #include "WriterRace.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -82,8 +83,11 @@ private Q_SLOTS:
                                                 << "" << 1 << "";
             *row("quote in code") << e << "1001' OR '1'='1"
                                   << "x" << 1 << "";
-            *row("case of the code counts") << e << "ADMIN"
-                                            << "6385" << 1 << "";
+            // The back office types the default account as ADMIN.
+            *row("code in capitals") << e << "ADMIN"
+                                     << "6385" << 0 << "admin";
+            *row("code in capitals, wrong password") << e << "ADMIN"
+                                                     << "6384" << 3 << "admin";
         }
     }
     void login()
@@ -222,6 +226,54 @@ private Q_SLOTS:
         QCOMPARE(r.DefaultPassword(), QString("9999"));
     }
 
+    // Codes stored in other capitals, as a database written before could
+    // hold them: the code as typed names its own user; a code that only
+    // other capitals match must match one user, else none logs in.
+    void codesInOtherCapitals_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("stored"); // beside the demo's admin / 6385
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("heldUser");
+        for (const QString& e : TestDb::engines()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(e + ": " + name)); };
+            *row("the code as typed") << e << "ADMIN"
+                                      << "ADMIN"
+                                      << "7777" << 0 << "ADMIN";
+            *row("the code as typed, the other's password") << e << "ADMIN"
+                                                            << "ADMIN"
+                                                            << "6385" << 3 << "ADMIN";
+            *row("the other code as typed") << e << "ADMIN"
+                                            << "admin"
+                                            << "6385" << 0 << "admin";
+            *row("two users in other capitals") << e << "Admin"
+                                                << "ADMIN"
+                                                << "6385" << 1 << "";
+        }
+    }
+    void codesInOtherCapitals()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        QFETCH(int, result);
+        QFETCH(QString, heldUser);
+        QSqlDatabase d = DemoDb::open(engine, "rights_case");
+        QSqlQuery q(d);
+        q.prepare("INSERT INTO sys_User (UserID, UserName, PasswordHash, IsStop, DepartID, Remark) "
+                  "VALUES (?, '另一位', ?, 0, '', '')");
+        q.addBindValue(stored);
+        q.addBindValue(CUserRights::HashPassword("7777"));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        CUserRights r;
+        QVERIFY(r.Init(d));
+        QCOMPARE(r.Login(typed, password), result);
+        QCOMPARE(r.UserID(), heldUser);
+    }
+
     void passwordsAndCards()
     {
         // One engine is enough: the SQL is the same, hashing is the cost.
@@ -293,6 +345,8 @@ private Q_SLOTS:
             {{"  ", "x", "", false}, "code is empty"},
             {{"5002", " ", "", false}, "name is empty"},
             {{"5001", "孙主厨", "9000002", false}, "another user"},
+            // The back office could not tell it from the default account.
+            {{"ADMIN", "x", "", false}, "user admin has this code in other capitals"},
         };
         for (const Bad& b : bad) {
             QVERIFY(!r.SaveUser(b.user, "", {1, 2, 3}));
