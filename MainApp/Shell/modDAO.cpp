@@ -1,5 +1,7 @@
 #include "modDAO.h"
 
+#include "SqlDialect.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,10 +32,7 @@ QStringList ClearBusinessDataStatements()
 
 bool ClearBusinessData(QSqlDatabase& db, QString* error)
 {
-    if (!db.transaction()) {
-        if (error) *error = db.lastError().text();
-        return false;
-    }
+    if (!SqlDialect::beginTransaction(db, error)) return false;
     QSqlQuery q(db);
     for (const QString& statement : ClearBusinessDataStatements()) {
         if (!q.exec(statement)) {
