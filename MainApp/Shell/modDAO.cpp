@@ -1,5 +1,6 @@
 #include "modDAO.h"
 
+#include "ConnectionString.h"
 #include "SqlDialect.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
@@ -71,7 +71,7 @@ QString onFile(const QString& file, const std::function<QString(QSqlDatabase&)>&
     QString result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setDatabaseName(ConnectionString::sqliteOpenName(file));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             result = db.lastError().text();
