@@ -337,8 +337,18 @@ void CloseConnection()
     // then holds every change (copied, backed up or moved).
     if (gConnection.isValid() && gConnection.isOpen() && gConnection.driverName() == QLatin1String("QSQLITE")) {
         QSqlQuery q(gConnection);
-        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next()) {
             qCWarning(lcConfig).noquote() << "the write-ahead log was not folded in:" << q.lastError().text();
+        } else if (q.value(0).toInt() != 0) {
+            // The statement succeeds even when a reader keeps the log: its
+            // row says busy, with the log's pages and how many were copied.
+            qCWarning(lcConfig).noquote()
+                << QStringLiteral("the write-ahead log was not folded in: another connection is still reading it "
+                                  "(%1 of %2 pages copied)")
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(1).toInt());
+        }
+        q.finish();
     }
     if (gConnection.isValid()) gConnection.close();
     gConnection = QSqlDatabase();
