@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QUrl>
 
 namespace ConnectionString {
 
@@ -73,6 +74,12 @@ void splitHostPort(const QString& source, QString* host, int* port)
     *host = s;
 }
 
+QString sqliteOpenName(const QString& file, bool readOnly)
+{
+    return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
+           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
 bool open(const QString& text, const QString& connectionName, const QString& baseDir, QSqlDatabase* db,
           QString* error)
 {
@@ -98,12 +105,15 @@ bool open(const QString& text, const QString& connectionName, const QString& bas
             *error = QStringLiteral("the database file %1 does not exist").arg(QDir::cleanPath(file));
             return false;
         }
-        db->setDatabaseName(QDir::cleanPath(file));
+        // Checked, then opened without creating: a file removed in between
+        // is not made anew.
+        db->setDatabaseName(sqliteOpenName(QDir::cleanPath(file)));
         // How long a writer waits for another's write lock; a test that holds
         // the lock on purpose sets a shorter wait through the environment.
         bool set = false;
         const int busyMs = qEnvironmentVariableIntValue("QOV_SQLITE_BUSY_TIMEOUT", &set);
-        db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(set && busyMs >= 0 ? busyMs : 5000));
+        db->setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(set && busyMs >= 0 ? busyMs : 5000));
     } else {
         QString host;
         int port = -1;

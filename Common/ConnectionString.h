@@ -23,6 +23,11 @@ bool isSqliteProvider(const QString& provider);
 // "host", "host:port", "host,port" (the server providers' spelling) or "[v6]:port".
 void splitHostPort(const QString& source, QString* host, int* port);
 
+// The name an SQLite file is opened by (with the option QSQLITE_OPEN_URI):
+// "mode=rw" (or "ro") never creates it, so a mistyped, moved or removed file
+// fails to open instead of becoming a new, empty database.
+QString sqliteOpenName(const QString& file, bool readOnly = false);
+
 // Opens a connection under connectionName from the text; relative SQLite
 // files lie in baseDir. The schema is brought up to date. The error never
 // holds the password.

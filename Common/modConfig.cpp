@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QUuid>
 
 QString gProvider;
@@ -42,15 +41,6 @@ const QString kDefaultDataSource = QStringLiteral("Data/QOV_DB.db");
 QString defaultDataFile()
 {
     return AppFile(kDefaultDataSource);
-}
-
-// The name SQLite opens a file by: "mode=rw" (or "ro") never creates it, so
-// a mistyped or moved file fails to open instead of becoming a new, empty
-// database.
-QString sqliteOpenName(const QString& file, bool readOnly)
-{
-    return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
-           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
 }
 
 QString missingFile(const QString& file)
@@ -151,7 +141,7 @@ QString DriverOfProvider(const QString& provider)
 void ApplyConnectionValues(QSqlDatabase& db, const ConnectionValues& v)
 {
     if (EngineOfProvider(v.Provider) == DbEngine::SQLite) {
-        db.setDatabaseName(sqliteOpenName(SqliteFileOf(v.DataSource), false));
+        db.setDatabaseName(ConnectionString::sqliteOpenName(SqliteFileOf(v.DataSource), false));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"));
         return;
     }
@@ -185,7 +175,7 @@ bool TestConnectionValues(const ConnectionValues& v, QString* error)
             // A test only reads: an SQLite file is opened read-only, so a
             // wrong file is left as it was.
             if (sqlite) {
-                db.setDatabaseName(sqliteOpenName(file, true));
+                db.setDatabaseName(ConnectionString::sqliteOpenName(file, true));
                 db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
             }
             if (!db.open()) {
@@ -347,8 +337,18 @@ void CloseConnection()
     // then holds every change (copied, backed up or moved).
     if (gConnection.isValid() && gConnection.isOpen() && gConnection.driverName() == QLatin1String("QSQLITE")) {
         QSqlQuery q(gConnection);
-        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next()) {
             qCWarning(lcConfig).noquote() << "the write-ahead log was not folded in:" << q.lastError().text();
+        } else if (q.value(0).toInt() != 0) {
+            // The statement succeeds even when a reader keeps the log: its
+            // row says busy, with the log's pages and how many were copied.
+            qCWarning(lcConfig).noquote()
+                << QStringLiteral("the write-ahead log was not folded in: another connection is still reading it "
+                                  "(%1 of %2 pages copied)")
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(1).toInt());
+        }
+        q.finish();
     }
     if (gConnection.isValid()) gConnection.close();
     gConnection = QSqlDatabase();

@@ -73,6 +73,30 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase("cs1");
         QSqlDatabase::removeDatabase("cs2");
     }
+
+    // The file is there when it is checked and gone by the time the
+    // connection opens it (moved meanwhile): the opening fails and creates
+    // no new, empty database in its place.
+    void fileGoneAtOpeningIsNeverCreated()
+    {
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath("Data/shop.db");
+        QVERIFY(QDir(dir.path()).mkpath("Data"));
+        QFile empty(file);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QSqlDatabase db;
+        QString error;
+        QVERIFY2(ConnectionString::open("Provider=QSQLITE;Data Source=Data/shop.db", "cs3", dir.path(), &db, &error),
+                 qPrintable(error));
+        db.close();
+        for (const QString& f : {file, file + "-wal", file + "-shm"})
+            QFile::remove(f);
+        QVERIFY(!db.open());
+        QVERIFY(!QFile::exists(file));
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("cs3");
+    }
 };
 
 QTEST_MAIN(tst_ConnectionString)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void createDatabaseMakesANewOneOnly();
     void databaseFileIsOwnerOnly();
     void cleanCloseFoldsTheLogIntoTheFile();
+    void cleanCloseThatCannotFoldTheLogSaysSo();
     void fileInsideTheProgramFolderIsStoredRelative_data();
     void fileInsideTheProgramFolderIsStoredRelative();
 
@@ -448,6 +450,33 @@ void tst_modConfig::cleanCloseFoldsTheLogIntoTheFile()
     other.close();
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("otherTerminal");
+}
+
+void tst_modConfig::cleanCloseThatCannotFoldTheLogSaysSo()
+{
+    ReadConfig();
+    QString error;
+    QVERIFY2(CreateDatabase(ConnectionValuesFromGlobals(), &error), qPrintable(error));
+    QVERIFY2(OpenConnection(), qPrintable(gConnectionError));
+    const QString file = SqliteFileOf(gDataSource);
+    QVERIFY(TestDb::exec(gConnection, "INSERT INTO sys_Setting (Type, Attribute, Content) VALUES (?, ?, ?)",
+                         {"Test", "a", "shift"}));
+    // Another terminal is in the middle of a read of the log and does not
+    // let go while this program closes (so the close waits for nobody).
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "readingTerminal");
+    other.setDatabaseName(file);
+    QVERIFY(other.open());
+    QVERIFY(TestDb::exec(other, "BEGIN"));
+    QCOMPARE(TestDb::scalar(other, "SELECT COUNT(*) FROM sys_Setting WHERE Content = 'shift'").toInt(), 1);
+    QVERIFY(TestDb::exec(gConnection, "PRAGMA busy_timeout = 0"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("the write-ahead log was not folded in: another connection is still reading"));
+    CloseConnection();
+    QVERIFY(QFileInfo(file + "-wal").size() > 0);
+    QVERIFY(TestDb::exec(other, "COMMIT"));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("readingTerminal");
 }
 
 void tst_modConfig::fileInsideTheProgramFolderIsStoredRelative_data()

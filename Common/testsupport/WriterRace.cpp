@@ -37,21 +37,33 @@ int onBusy(void* context, int tries)
     return 1;
 }
 
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    return h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData())
+                                                                  : nullptr;
+}
+
+// The holder's write lock, taken; false with result.error when refused.
+bool takeLock(QSqlDatabase& holder, QSqlQuery& lock, Result& result)
+{
+    QString setup;
+    if (!SqlDialect::prepareConnection(holder, &setup)) {
+        result.error = QStringLiteral("holder: ") + setup;
+        return false;
+    }
+    if (lock.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+    result.error = QStringLiteral("holder: ") + lock.lastError().text();
+    return false;
+}
+
 } // namespace
 
 Result run(QSqlDatabase holder, const std::function<bool(QSqlDatabase&, QString*)>& unit)
 {
     Result result;
-    QString setup;
-    if (!SqlDialect::prepareConnection(holder, &setup)) {
-        result.error = QStringLiteral("holder: ") + setup;
-        return result;
-    }
     QSqlQuery lock(holder);
-    if (!lock.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        result.error = QStringLiteral("holder: ") + lock.lastError().text();
-        return result;
-    }
+    if (!takeLock(holder, lock, result)) return result;
     QSemaphore turn;
     Waiting waiting{&turn};
     const QString source = holder.connectionName();
@@ -62,10 +74,7 @@ Result run(QSqlDatabase holder, const std::function<bool(QSqlDatabase&, QString*
             if (!db.open() || !SqlDialect::prepareConnection(db, &result.error)) {
                 if (result.error.isEmpty()) result.error = db.lastError().text();
             } else {
-                const QVariant h = db.driver()->handle();
-                sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
-                                      ? *static_cast<sqlite3* const*>(h.constData())
-                                      : nullptr;
+                sqlite3* handle = handleOf(db);
                 if (!handle) {
                     result.error = QStringLiteral("not an SQLite connection");
                 } else {
@@ -84,6 +93,37 @@ Result run(QSqlDatabase holder, const std::function<bool(QSqlDatabase&, QString*
     lock.exec(QStringLiteral("COMMIT"));
     worker->wait();
     delete worker;
+    return result;
+}
+
+Result runHeld(QSqlDatabase holder, QSqlDatabase db, const std::function<bool(QString*)>& unit)
+{
+    Result result;
+    sqlite3* handle = handleOf(db);
+    if (!handle) {
+        result.error = QStringLiteral("not an SQLite connection");
+        return result;
+    }
+    QSqlQuery lock(holder);
+    if (!takeLock(holder, lock, result)) return result;
+    struct Turn
+    {
+        QSqlQuery* lock;
+        bool waited = false;
+    } turn{&lock};
+    sqlite3_busy_handler(
+        handle,
+        [](void* context, int tries) -> int {
+            auto* t = static_cast<Turn*>(context);
+            if (!t->waited) t->lock->exec(QStringLiteral("COMMIT"));
+            t->waited = true;
+            return tries < 5;
+        },
+        &turn);
+    result.ok = unit(&result.error);
+    sqlite3_busy_timeout(handle, 5000);
+    result.waited = turn.waited;
+    if (!turn.waited) lock.exec(QStringLiteral("COMMIT")); // the unit never met the lock
     return result;
 }
 

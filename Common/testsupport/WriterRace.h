@@ -27,6 +27,12 @@ struct Result
 // connection to a file.
 Result run(QSqlDatabase holder, const std::function<bool(QSqlDatabase& db, QString* error)>& unit);
 
+// The same on this thread, for a unit that works on a connection the test
+// does not open (a program's own): holder takes the write lock; the first
+// time db meets it, SQLite's busy handler lets the holder commit. A unit that
+// reads first never calls the handler and fails. db waits 5 s again after.
+Result runHeld(QSqlDatabase holder, QSqlDatabase db, const std::function<bool(QString* error)>& unit);
+
 // The rows of a table of units ({name, ...} each): column "unit", the index.
 template <class Unit, std::size_t N> void addRows(const Unit (&units)[N])
 {

@@ -5,6 +5,7 @@
 #include "CControl.h"
 #include "CSetting.h"
 #include "DevicePorts.h"
+#include "SqlDialect.h"
 #include "VbNumber.h"
 #include "cLanguage.h"
 #include "modMain.h"
@@ -700,7 +701,7 @@ bool frm_sm_Setting::savePrnSettings(const Values& rows)
     // All receipt texts or none: a failed write keeps the old texts.
     if (rows.isEmpty()) return true;
     QSqlDatabase db = gConnection;
-    if (!db.transaction()) return false;
+    if (!SqlDialect::beginTransaction(db)) return false;
     QSqlQuery del(db);
     QSqlQuery ins(db);
     del.prepare(QStringLiteral("DELETE FROM prn_Setting WHERE SettingName = ?"));

@@ -1,11 +1,13 @@
 #include "modDAO.h"
 
+#include "ConnectionString.h"
+#include "SqlDialect.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
@@ -30,10 +32,7 @@ QStringList ClearBusinessDataStatements()
 
 bool ClearBusinessData(QSqlDatabase& db, QString* error)
 {
-    if (!db.transaction()) {
-        if (error) *error = db.lastError().text();
-        return false;
-    }
+    if (!SqlDialect::beginTransaction(db, error)) return false;
     QSqlQuery q(db);
     for (const QString& statement : ClearBusinessDataStatements()) {
         if (!q.exec(statement)) {
@@ -72,7 +71,7 @@ QString onFile(const QString& file, const std::function<QString(QSqlDatabase&)>&
     QString result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setDatabaseName(ConnectionString::sqliteOpenName(file));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             result = db.lastError().text();

@@ -8,6 +8,7 @@
 #include "AppPath.h"
 #include "ModalAnswerer.h"
 #include "TestDb.h"
+#include "WriterRace.h"
 #include "frmMain.h"
 #include "modDAO.h"
 #include "modMain.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void clearBusinessData_data();
     void clearBusinessData();
     void clearBusinessDataNeedsTheAdministrator();
+    void clearBusinessDataWaitsForAnotherWriter();
     void compaction_data();
     void compaction();
     void compactionWhileAnotherProgramHasTheDatabaseOpen();
@@ -154,6 +156,20 @@ void tst_AdminCommands::clearBusinessDataNeedsTheAdministrator()
     QCOMPARE(ModalAnswerer::pending(), 0);
     QCOMPARE(shown, QStringLiteral("只有系统管理员才能清除业务数据。"));
     QCOMPARE(count("mb_Member"), members);
+}
+
+// A till writes at the same moment: the clearing waits its turn on the
+// SQLite file and then clears everything.
+void tst_AdminCommands::clearBusinessDataWaitsForAnotherWriter()
+{
+    MainTestKit kit;
+    QSqlDatabase db = kit.useDemoDatabase("sqlite", "clearwait");
+    QVERIFY(TestDb::scalar(db, "SELECT COUNT(*) FROM mb_Member").toInt() > 0);
+    const WriterRace::Result result =
+        WriterRace::run(db, [](QSqlDatabase& own, QString* error) { return ClearBusinessData(own, error); });
+    WriterRace::verifyWaitedAndWrote(result);
+    QCOMPARE(TestDb::scalar(db, "SELECT COUNT(*) FROM mb_Member").toInt(), 0);
+    QCOMPARE(TestDb::scalar(db, "SELECT COUNT(*) FROM bi_TempBill").toInt(), 0);
 }
 
 static QMap<QString, int> rowCounts()

@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "ModalAnswerer.h"
 #include "PtyPair.h"
+#include "WriterRace.h"
 #include "frm_sm_Setting.h"
 #include "modConfig.h"
 #include "modPublic.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void drawerChoiceStored_data();
     void drawerChoiceStored();
     void receiptTextsAllOrNone();
+    void receiptTextsWaitForAnotherWriter();
     void printers_data();
     void printers();
     void serialTest();
@@ -533,6 +535,27 @@ void tst_FrontOfHouseSettings::receiptTextsAllOrNone()
     QCOMPARE(s.prn("CompanyName"), QString("New name"));
     QCOMPARE(s.prn("Welcome"), QString("New welcome"));
     QCOMPARE(s.f.count("prn_Setting", "SettingName = 'Welcome'"), 1);
+}
+
+// A till writes when the receipt texts are applied: they wait their turn
+// and are stored.
+void tst_FrontOfHouseSettings::receiptTextsWaitForAnotherWriter()
+{
+    Site s;
+    QVERIFY(s.setUp("sqlite", "fohprnwait"));
+    QVERIFY(s.f.exec("INSERT INTO prn_Setting (SettingName, SettingValue) VALUES ('CompanyName', 'Old name')"));
+    frm_sm_Setting dlg;
+    dlg.cboCompanyName->setEditText("New name");
+    dlg.cboWelcome->setEditText("New welcome");
+    QSqlDatabase holder = TestDb::reopen(s.f.db, "holder");
+    const WriterRace::Result result = WriterRace::runHeld(holder, gConnection, [&](QString*) {
+        bool applied = false;
+        return applyAnswering(dlg, &applied).isEmpty() && applied;
+    });
+    holder.close();
+    WriterRace::verifyWaitedAndWrote(result);
+    QCOMPARE(s.prn("CompanyName"), QString("New name"));
+    QCOMPARE(s.prn("Welcome"), QString("New welcome"));
 }
 
 void tst_FrontOfHouseSettings::printers_data()

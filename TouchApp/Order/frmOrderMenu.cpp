@@ -46,6 +46,7 @@
 #include "modPublic.h"
 #include "mod_fc_Picture.h"
 #include "mod_fc_String.h"
+#include "SqlDialect.h"
 #include "TouchTimer.h"
 #include "Twips.h"
 #include "VbFormat.h"
@@ -1850,7 +1851,11 @@ bool frmOrderMenu::StoreOrder()
         ShowProgress(i + 1, N + 2);
         if (mBillItems[i]->MenuAmount() > Currency()) copies << CopyItem(*mBillItems[i]);
     }
-    bool ok = gBusiness && gConnection.transaction();
+    // Begun as a writer: behind another writer the send waits its turn
+    // instead of failing at its first write after a read.
+    QString why;
+    bool ok = gBusiness && SqlDialect::beginTransaction(gConnection, &why);
+    if (gBusiness && !ok) qWarning("order not sent: %s", qPrintable(why));
     if (ok) {
         gBusiness->setUserID(gUserID);
         gBusiness->BillItemOps().setUserID(gUserID);

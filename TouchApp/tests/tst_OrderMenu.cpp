@@ -16,6 +16,7 @@
 #include "frmKeyboard.h"
 #include "TestDb.h"
 #include "TouchTimer.h"
+#include "WriterRace.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -493,6 +494,37 @@ private Q_SLOTS:
         const QString printed = QStringDecoder("GB18030").decode(bytes);
         QCOMPARE(printed.count(QStringLiteral("麻婆豆腐")), 1);
         QCOMPARE(m_alerts.size(), 1);
+    }
+
+    // Another connection (a terminal, the print queue's thread, the back
+    // office) holds the write lock when the order goes: the send waits its
+    // turn and stores the order instead of failing at its first write after
+    // a read.
+    void sendWaitsForAnotherWriter()
+    {
+        open(QStringLiteral("sqlite"));
+        for (const char* d : {"1001", "2001"})
+            QVERIFY(tapDish(QLatin1String(d)));
+        const Shown s = shown();
+        QSqlDatabase holder = TestDb::reopen(m_db.db, QStringLiteral("holder"));
+        auto drop = qScopeGuard([&] {
+            const QString name = holder.connectionName();
+            holder.close();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        });
+        const WriterRace::Result result = WriterRace::runHeld(holder, gConnection, [&](QString*) {
+            confirmNext();
+            alertNext(); // answered only when the send fails
+            f().DoCommand(QStringLiteral("OrderMenu"));
+            return f().mBillItems.isEmpty();
+        });
+        QCOMPARE(m_alerts, QStringList());
+        ModalAnswerer::clear();
+        WriterRace::verifyWaitedAndWrote(result);
+        checkStored(s);
+        QCOMPARE(m_billShown, 1);
+        QVERIFY(settled());
     }
 
     void marketPrice_data() { TestDb::addEngineRows(); }
