@@ -907,6 +907,48 @@ private Q_SLOTS:
                      meanwhile == "moved to 101" ? QString("101") : QString("12"));
     }
 
+    // The lock confirmed after the cashier settled the bill or merged it
+    // into another: refused with the guard's text, no lock row.
+    void lockAfterTheBillClosed_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("meanwhile");
+        for (const QString& e : TestDb::engines())
+            for (const char* m : {"settled", "merged away"})
+                QTest::newRow(qPrintable(e + ": " + m)) << e << QString(m);
+    }
+    void lockAfterTheBillClosed()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, meanwhile);
+        m_db.use(engine);
+        m_db.login("3001");
+        QString itemID, billID;
+        setUpBill({}, &itemID, &billID);
+        const QString otherBill = m_db.openBill("102");
+        QStringList alerts, questions;
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                // The cashier, at another terminal, while the waiter is asked.
+                QVERIFY(atOtherTerminal("1001", [&](CBusiness& b, bool& ok) {
+                    QString out;
+                    if (meanwhile == "settled")
+                        b.BillOps().NullCheckOut(billID, 0, ok);
+                    else
+                        b.TableOps().MergeTable("101", "102", 0, 0, out, QString(), ok, billID, otherBill);
+                }));
+                questions << w->findChild<QLabel*>("lblMessage")->text();
+                answerBox("frmAlert", "cmdOK", &alerts);
+                w->findChild<QPushButton*>("cmdOK")->click();
+            },
+            "frmMsgForm");
+        view()->GetButton("LockTable").grid->press(view()->GetButton("LockTable").index);
+        QCOMPARE(ModalAnswerer::pending(), 0);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(alerts, QStringList{"不允许锁台 : 帐单不存在或者已经结帐!"});
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM tb_LockTable WHERE BillID = ?", {billID}).toInt(), 0);
+    }
+
     // Taking off one's own lock: when during the confirmation the lock
     // passed to another user, that lock stays and its holder is shown.
     void unlockWhileTheLockPasses()
