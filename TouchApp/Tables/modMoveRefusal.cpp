@@ -20,6 +20,7 @@ QString refusalText(const QString& formName, const QString& refused, const char*
 ShownMove ShownByView()
 {
     ShownMove shown;
+    if (!BillView::Loaded()) return shown; // opened without a view: nothing to move
     shown.sourceBillID = BillView::BillID();
     const cBill bill = BillView::CurBill();
     if (!shown.sourceBillID.isEmpty() && bill.BillID() == shown.sourceBillID) {
