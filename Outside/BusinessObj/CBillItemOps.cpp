@@ -632,7 +632,8 @@ void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int ki
 }
 
 void CBillItemOps::TransferItem(const QString& billItemID, const QString& targetBillID, Currency amount,
-                                bool& ok, const QString& shownBillID)
+                                bool& ok, const QString& shownBillID, const QString& shownTableID,
+                                int shownSubTableNo)
 {
     ok = false;
     BusinessCore& c = *m_core;
@@ -660,6 +661,12 @@ void CBillItemOps::TransferItem(const QString& billItemID, const QString& target
         !c.lockShownBill(sourceFirst ? targetBillID : sourceID, sourceFirst ? target : source, who.userID,
                          sourceFirst ? 1 : 0))
         return;
+    if (source.tableID != shownTableID || source.subTableNo != shownSubTableNo) {
+        c.failChanged(QStringLiteral("the bill %1 is no longer on %2*%3")
+                          .arg(sourceID, shownTableID)
+                          .arg(shownSubTableNo));
+        return;
+    }
     // The line must still be on the bill the screen showed it on.
     Line line;
     bool missing = false;

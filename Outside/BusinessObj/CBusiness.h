@@ -143,10 +143,11 @@ public:
     void CancelItem(const QString& billItemID, Currency amount, int kind, const QString& reason,
                     const QString& remark, bool& ok);
     // Moves the line (amount 0: all of it; a part splits the line) from the
-    // bill the screen showed it on to the open target bill, refused as the
-    // table moves are (see CTableOps). The moved line keeps its ID.
+    // bill the screen showed it on, at the place shown, to the open target
+    // bill, refused as the table moves are (see CTableOps). The moved line
+    // keeps its ID.
     void TransferItem(const QString& billItemID, const QString& targetBillID, Currency amount, bool& ok,
-                      const QString& shownBillID);
+                      const QString& shownBillID, const QString& shownTableID, int shownSubTableNo);
 };
 
 class CBillOps : public COpsBase

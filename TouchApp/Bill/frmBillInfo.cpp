@@ -1551,6 +1551,12 @@ void frmBillInfo::LockTable()
     }
     if (!confirm(Text(key, QStringLiteral("Confirm")))) return;
     const LockResult result = LockBillResult(billID);
+    if (result == LockResult::NotOpen) {
+        // Settled or merged away during the confirmation: nothing locked.
+        alert(Text(key, QStringLiteral("Disallow")) + QStringLiteral(" : ") +
+              Text(QStringLiteral("Msg_NoBill")));
+        return;
+    }
     if (result == LockResult::HeldByOther) {
         // Someone locked it meanwhile: never taken over here.
         IsOpAllow(Text(key, QStringLiteral("Disallow")), false, false, true);

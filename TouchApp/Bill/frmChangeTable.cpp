@@ -27,6 +27,7 @@ frmChangeTable::frmChangeTable(QWidget* parent) : cBillKeypad(QStringLiteral("fr
                 QStringLiteral("(请输入台号及搭台号，然后点击“确定”按钮)"));
     btnPoint->setEnabled(false);
     load(QString::fromLatin1(HelpTopics::ChangeTable));
+    mShown = ShownByView();
 }
 
 void frmChangeTable::LoadMessages()
@@ -55,15 +56,14 @@ void frmChangeTable::refuse(const QString& text)
 
 void frmChangeTable::DoOK()
 {
-    frmBillInfo* view = frmBillInfo::Instance();
     cBill bill;
-    if (!gBusiness || !bill.Load(view->BillID())) {
+    if (!gBusiness || !bill.Load(mShown.sourceBillID)) {
         refuse(msChangeTableFault);
         return;
     }
     const QString tableID = txtInput[0]->text();
     const int subTableNo = KeypadValue::LeadingLong(txtInput[1]->text());
-    if (tableID == bill.TableID() && subTableNo == bill.SubTableNo()) {
+    if (tableID == mShown.sourceTableID && subTableNo == mShown.sourceSubTableNo) {
         refuse(msTheSameTable);
         return;
     }
@@ -84,16 +84,16 @@ void frmChangeTable::DoOK()
     QString newBillID;
     bool ok = false;
     {
-        // The bill read at OK, by its ID: the supervisor may have taken a
-        // while, and whatever sits on the old place now is not moved.
+        // The bill by its ID from the place the view showed: a bill moved
+        // since, or whatever sits on that place now, is not moved.
         AuthoriserScope<CTableOps> scope(ops, authoriser, gUserID);
-        ops.ChangeTable(bill.TableID(), tableID, bill.SubTableNo(), subTableNo, newBillID, ok, bill.BillID());
+        ops.ChangeTable(mShown.sourceTableID, tableID, mShown.sourceSubTableNo, subTableNo, newBillID, ok,
+                        mShown.sourceBillID);
     }
     if (!ok) {
-        // The library checks the bill, its lock and the target again inside
-        // its write; say what changed.
-        const QString changed = MoveRefusal(msFormName, QStringLiteral("不允许转台："), ops,
-                                            {bill.BillID(), bill.TableID(), bill.SubTableNo(), {}, {}});
+        // The library checks the bill, its place, its lock and the target
+        // again inside its write; say what changed.
+        const QString changed = MoveRefusal(msFormName, QStringLiteral("不允许转台："), ops, mShown);
         refuse(!changed.isEmpty()                        ? changed
                : ops.TableInUse(tableID, subTableNo) ? msTableInUsing
                                                          : msChangeTableFault);
@@ -101,5 +101,5 @@ void frmChangeTable::DoOK()
     }
     closeOK();
     QApplication::processEvents();
-    view->ShowBill(newBillID, QString());
+    frmBillInfo::Instance()->ShowBill(newBillID, QString());
 }

@@ -21,6 +21,7 @@ void cTargetBillDialog::buildTargetDialog(const Operation& operation, const char
                 QStringLiteral("(请输入台号及搭台号，然后点击“确定”按钮)"));
     btnPoint->setEnabled(false);
     load(QString::fromLatin1(helpTopic));
+    mShown = ShownByView();
 }
 
 void cTargetBillDialog::LoadMessages()
@@ -41,13 +42,15 @@ void cTargetBillDialog::LoadMessages()
 void cTargetBillDialog::DoOK()
 {
     cBill source;
-    if (!gBusiness || !source.Load(BillView::BillID())) {
+    if (!gBusiness || !source.Load(mShown.sourceBillID)) {
         lblInfo->setText(mTexts.Fault);
         return;
     }
+    const QString name = QString::fromUtf8(mOperation.name);
+    const QString refused = QStringLiteral("不允许") + name + QStringLiteral("：");
     const QString tableID = txtInput[0]->text();
     const int subTableNo = KeypadValue::LeadingLong(txtInput[1]->text());
-    if (tableID == source.TableID() && subTableNo == source.SubTableNo()) {
+    if (tableID == mShown.sourceTableID && subTableNo == mShown.sourceSubTableNo) {
         lblInfo->setText(mTexts.TheSameTable);
         return;
     }
@@ -62,6 +65,11 @@ void cTargetBillDialog::DoOK()
     cBill target;
     if (!ok || !target.Load(targetID)) {
         lblInfo->setText(mTexts.NoBill);
+        return;
+    }
+    if (targetID == mShown.sourceBillID) {
+        // The typed place is where the bill in view has gone since.
+        lblInfo->setText(ChangedRefusal(msFormName, refused, mShown));
         return;
     }
     if (target.IsChecked()) {
@@ -96,13 +104,14 @@ void cTargetBillDialog::DoOK()
         Activate();
         return;
     }
-    if (!Write(source, target, authoriser)) {
-        // The library checks both bills and their locks again inside the
-        // write (the supervisor may have taken a while): say what changed.
-        const QString name = QString::fromUtf8(mOperation.name);
-        const QString changed =
-            MoveRefusal(msFormName, QStringLiteral("不允许") + name + QStringLiteral("："), WriteOps(),
-                        {source.BillID(), source.TableID(), source.SubTableNo(), target.BillID(), ShownItemID()});
+    if (!Write(mShown, target, authoriser)) {
+        // The library checks both bills, their places and their locks again
+        // inside the write (the supervisor may have taken a while): say
+        // what changed.
+        ShownMove shown = mShown;
+        shown.targetBillID = target.BillID();
+        shown.itemID = ShownItemID();
+        const QString changed = MoveRefusal(msFormName, refused, WriteOps(), shown);
         lblInfo->setText(changed.isEmpty() ? mTexts.Fault : changed);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cBillKeypad.h"
+#include "modMoveRefusal.h"
 
 #ifndef Q_MOC_RUN
 #include "CBusiness.h"
@@ -8,7 +9,8 @@
 
 // The shape of merging the bill in view into another table's bill and of
 // moving a line there: the target's table and sub-table (empty is 0) are
-// typed; a target that is the bill's own place, an unknown table, a place
+// typed; a target that is the bill's own place (as the view showed it when
+// the dialog opened), an unknown table, a place
 // without an open bill, a bill in pre-checkout, a bill another user locked
 // or another terminal is working on is refused; then the operation's right
 // under its authorisation mode, and the member's write.
@@ -40,8 +42,9 @@ protected:
     void buildTargetDialog(const Operation& operation, const char* helpTopic);
 
     // The member's write under the authoriser; true when done. It passes the
-    // bills as shown, which the library checks again inside the write.
-    virtual bool Write(const cBill& source, const cBill& target, const QString& authoriser) = 0;
+    // bill in view at the place the view showed it and the target read at
+    // OK, which the library checks again inside the write.
+    virtual bool Write(const ShownMove& source, const cBill& target, const QString& authoriser) = 0;
     // The operations object of the write (for why it was refused) and the
     // line it moves ("" when it moves the bill).
     virtual const COpsBase& WriteOps() const = 0;
@@ -53,4 +56,5 @@ protected:
 
     Operation mOperation{};
     Texts mTexts;
+    ShownMove mShown; // the bill in view and its place when the dialog opened
 };

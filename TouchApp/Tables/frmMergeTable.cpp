@@ -15,15 +15,15 @@ frmMergeTable::frmMergeTable(QWidget* parent) : cTargetBillDialog(QStringLiteral
                       HelpTopics::MergeTable);
 }
 
-bool frmMergeTable::Write(const cBill& source, const cBill& target, const QString& authoriser)
+bool frmMergeTable::Write(const ShownMove& source, const cBill& target, const QString& authoriser)
 {
     CTableOps& ops = gBusiness->TableOps();
     QString billID;
     bool ok = false;
     {
         AuthoriserScope<CTableOps> scope(ops, authoriser, gUserID);
-        ops.MergeTable(source.TableID(), target.TableID(), source.SubTableNo(), target.SubTableNo(), billID,
-                       QString(), ok, source.BillID(), target.BillID());
+        ops.MergeTable(source.sourceTableID, target.TableID(), source.sourceSubTableNo, target.SubTableNo(),
+                       billID, QString(), ok, source.sourceBillID, target.BillID());
     }
     if (ok) BillView::ShowBill(billID, QString());
     return ok;

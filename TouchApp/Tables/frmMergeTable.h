@@ -11,6 +11,6 @@ public:
     explicit frmMergeTable(QWidget* parent = nullptr);
 
 protected:
-    bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
+    bool Write(const ShownMove& source, const cBill& target, const QString& authoriser) override;
     const COpsBase& WriteOps() const override;
 };

@@ -15,7 +15,7 @@ frmTransferMenu::frmTransferMenu(QWidget* parent) : cTargetBillDialog(QStringLit
                       HelpTopics::TransferMenu);
 }
 
-bool frmTransferMenu::Write(const cBill& source, const cBill& target, const QString& authoriser)
+bool frmTransferMenu::Write(const ShownMove& source, const cBill& target, const QString& authoriser)
 {
     CBillItemOps& ops = gBusiness->BillItemOps();
     bool ok = false;
@@ -23,7 +23,8 @@ bool frmTransferMenu::Write(const cBill& source, const cBill& target, const QStr
         // Only from the bill in view: the line may have gone to another
         // bill from another terminal meanwhile.
         AuthoriserScope<CBillItemOps> scope(ops, authoriser, gUserID);
-        ops.TransferItem(BillView::BillItemID(), target.BillID(), Currency(), ok, source.BillID());
+        ops.TransferItem(BillView::BillItemID(), target.BillID(), Currency(), ok, source.sourceBillID,
+                         source.sourceTableID, source.sourceSubTableNo);
     }
     // The view moves to the target bill with the moved line (it keeps its ID) selected.
     if (ok) BillView::ShowBill(target.BillID(), BillView::BillItemID());

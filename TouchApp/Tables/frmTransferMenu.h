@@ -12,7 +12,7 @@ public:
     explicit frmTransferMenu(QWidget* parent = nullptr);
 
 protected:
-    bool Write(const cBill& source, const cBill& target, const QString& authoriser) override;
+    bool Write(const ShownMove& source, const cBill& target, const QString& authoriser) override;
     const COpsBase& WriteOps() const override;
     QString ShownItemID() const override;
 };

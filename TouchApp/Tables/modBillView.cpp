@@ -12,6 +12,11 @@ Handler& observer()
 }
 } // namespace
 
+bool Loaded()
+{
+    return frmBillInfo::Loaded();
+}
+
 QString BillID()
 {
     return frmBillInfo::Instance()->BillID();

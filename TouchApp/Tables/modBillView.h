@@ -12,6 +12,8 @@
 // of the program (loaded on first use).
 namespace BillView {
 
+// The view has been loaded (the calls below load it on first use).
+bool Loaded();
 // frmBillInfo.BillID: the bill in view ("" before any).
 QString BillID();
 // frmBillInfo.BillItemID: the selected line ("" when none).

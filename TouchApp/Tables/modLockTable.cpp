@@ -22,7 +22,8 @@ public:
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("UPDATE bi_TempBill SET ModifyTime = ModifyTime WHERE BillID = ?"));
         q.addBindValue(billID);
-        q.exec();
+        m_read = q.exec();
+        m_billOpen = m_read && q.numRowsAffected() == 1;
     }
     ~BillRowLock()
     {
@@ -30,6 +31,10 @@ public:
     }
     BillRowLock(const BillRowLock&) = delete;
     BillRowLock& operator=(const BillRowLock&) = delete;
+    // The bill's row could be locked; it is still open (settled and merged
+    // bills leave bi_TempBill).
+    bool read() const { return m_read; }
+    bool billOpen() const { return m_billOpen; }
     bool commit()
     {
         if (!m_own) return true;
@@ -40,6 +45,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_own = false;
+    bool m_read = false, m_billOpen = false;
 };
 
 } // namespace
@@ -77,6 +83,10 @@ LockResult cLockTable::Lock(const QString& sBillID)
     const QVariant when = RecordValue::toDatabase(FieldType::DateTime, ServerTime(), db);
     {
         BillRowLock row(db, sBillID);
+        // A bill settled or merged away since the screen showed it gets no
+        // lock row.
+        if (!row.read()) return LockResult::Failed;
+        if (!row.billOpen()) return LockResult::NotOpen;
         // The holder renews the own lock; another user's row stays as it is.
         QSqlQuery q(db);
         q.prepare(

@@ -5,10 +5,11 @@
 // and its operation guard use these; rights and messages are the bill view's.
 //
 // BillID is the table's key, so a bill has at most one lock: LockBill takes a
-// free lock (or renews the holder's own) and never takes another user's; the
-// bill view's explicit unlock (right 1023) is the only take-over, and it
-// removes only the lock of the holder the screen checked. Both write under
-// the bill's row lock, as the library's moves that check a bill's lock do.
+// free lock (or renews the holder's own) of a bill that is still open and
+// never takes another user's; the bill view's explicit unlock (right 1023)
+// is the only take-over, and it removes only the lock of the holder the
+// screen checked. Both write under the bill's row lock, as the library's
+// moves that check a bill's lock do.
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -30,6 +31,7 @@ enum class LockResult
 {
     Locked,      // the lock is now the user's (taken, or the user's own renewed)
     HeldByOther, // another user holds it: nothing changed
+    NotOpen,     // the bill is no longer open (settled, merged away): nothing written
     Failed       // database error: nothing changed
 };
 

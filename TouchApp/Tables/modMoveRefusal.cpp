@@ -1,5 +1,6 @@
 #include "modMoveRefusal.h"
 
+#include "modBillView.h"
 #include "modLanguage.h"
 
 namespace {
@@ -9,13 +10,29 @@ QString placeText(const QString& tableID, int subTableNo)
     return subTableNo == 0 ? tableID : tableID + QLatin1Char('*') + QString::number(subTableNo);
 }
 
+QString refusalText(const QString& formName, const QString& refused, const char* key, const QString& def)
+{
+    return FormText(formName, QLatin1String(key), refused + def);
+}
+
 } // namespace
+
+ShownMove ShownByView()
+{
+    ShownMove shown;
+    if (!BillView::Loaded()) return shown; // opened without a view: nothing to move
+    shown.sourceBillID = BillView::BillID();
+    const cBill bill = BillView::CurBill();
+    if (!shown.sourceBillID.isEmpty() && bill.BillID() == shown.sourceBillID) {
+        shown.sourceTableID = bill.TableID();
+        shown.sourceSubTableNo = bill.SubTableNo();
+    }
+    return shown;
+}
 
 QString MoveRefusal(const QString& formName, const QString& refused, const COpsBase& ops, const ShownMove& shown)
 {
-    auto text = [&](const char* key, const QString& def) {
-        return FormText(formName, QLatin1String(key), refused + def);
-    };
+    auto text = [&](const char* key, const QString& def) { return refusalText(formName, refused, key, def); };
     switch (ops.LastErrorKind()) {
     case COpsBase::ErrorKind::Locked: {
         const COpsBase::LockHolder lock = ops.LastLock();
@@ -28,10 +45,15 @@ QString MoveRefusal(const QString& formName, const QString& refused, const COpsB
         return t;
     }
     case COpsBase::ErrorKind::BillChanged:
-        break;
+        return ChangedRefusal(formName, refused, shown);
     default:
         return {};
     }
+}
+
+QString ChangedRefusal(const QString& formName, const QString& refused, const ShownMove& shown)
+{
+    auto text = [&](const char* key, const QString& def) { return refusalText(formName, refused, key, def); };
     cBill source;
     if (!source.Load(shown.sourceBillID))
         return text("Msg_BillClosed", QStringLiteral("帐单不存在或者已经结帐！"));

@@ -19,6 +19,15 @@ struct ShownMove
     QString itemID;       // dish move
 };
 
+// The bill in view with its place as the view showed it: a move's dialog
+// takes it when it opens and moves from there, not from wherever the bill
+// is by the time OK is touched.
+ShownMove ShownByView();
+
+// What changed in the shown bills (the bill closed or moved, pre-checked,
+// the line or the target gone); "" when they still hold as shown.
+QString ChangedRefusal(const QString& formName, const QString& refused, const ShownMove& shown);
+
 // refused: the dialog's refusal prefix ("不允许并台："); formName: its
 // text section. "" when the refusal was none of these (the caller shows
 // its fault text).

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+
 using namespace KeypadScript;
 
 // The bill view on the demo restaurant, on every engine: its commands with
@@ -150,6 +152,18 @@ class tst_BillInfo : public QObject
                     form);
             }
         }
+    }
+
+    // Another terminal writes as user on its own connection; true when done.
+    bool atOtherTerminal(const QString& user, const std::function<void(CBusiness&, bool&)>& write)
+    {
+        CBusiness b;
+        b.Init(TestDb::reopen(m_db.db, "other"));
+        b.setUserID(user);
+        bool ok = false;
+        write(b, ok);
+        b.Printing().dropQueued();
+        return ok;
     }
 
     QString norm(const QVariant& v)
@@ -672,7 +686,10 @@ private Q_SLOTS:
                     .toDouble() >= 0);
     }
 
-    // Change table: the checks in the info line, nothing changed after a refusal.
+    // Change table: the checks in the info line, nothing changed after a
+    // refusal. The view shows the bill on 12; "moved": another terminal
+    // moves it to 101 before the command is touched ("before") or while the
+    // dialog is open ("open"): the move is refused with where it went.
     void changeTable_data()
     {
         QTest::addColumn<QString>("engine");
@@ -683,6 +700,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("sub");
+        QTest::addColumn<QString>("moved");
         struct Row
         {
             const char* name;
@@ -690,23 +708,58 @@ private Q_SLOTS:
             QStringList answers;
             QString info, table;
             int sub;
+            QString moved;
         };
         const Row rows[] = {
             {"to another sub-table of its table", "1001", "0", "12E1O", {}, "", "12", 1},
             {"the same place", "1001", "0", "12EO", {}, "不允许转台：源台不能和目标台相同！", "12", 0},
             {"a table that does not exist", "1001", "0", "99EO", {}, "查无此台，请输入正确的台号！", "12", 0},
-            {"an occupied place", "1001", "0", "13EO", {}, "此台在使用中，请输入其他台号或者搭台号！", "12", 0},
+            {"an occupied place",
+             "1001",
+             "0",
+             "13EO",
+             {},
+             "此台在使用中，请输入其他台号或者搭台号！",
+             "12",
+             0},
             {"no right 9 in mode 2", "2001", "2", "12E1O", {"alert"}, "", "12", 0},
             {"the supervisor cancelled", "2001", "0", "12E1O", {"sup:"}, "", "12", 0},
             {"the supervisor", "2001", "0", "12E1O", {"sup:3001"}, "", "12", 1},
             {"Enter in field 0 only moves on", "1001", "0", "12E", {}, "", "12", 0},
             {"a sub-table of three digits is cut to two", "1001", "0", "12E123O", {}, "", "12", 12},
             {"the point keys change nothing", "1001", "0", "1P.2E1O", {}, "", "12", 1},
+            {"moved before the command",
+             "1001",
+             "0",
+             "12E1O",
+             {},
+             "不允许转台：帐单已经转到101！",
+             "101",
+             0,
+             "before"},
+            {"moved while the dialog is open",
+             "1001",
+             "0",
+             "12E1O",
+             {},
+             "不允许转台：帐单已经转到101！",
+             "101",
+             0,
+             "open"},
+            {"moved, to the place it went to",
+             "1001",
+             "0",
+             "101EO",
+             {},
+             "此台在使用中，请输入其他台号或者搭台号！",
+             "101",
+             0,
+             "open"},
         };
         for (const QString& e : TestDb::engines())
             for (const Row& r : rows)
-                QTest::newRow(qPrintable(e + ": " + r.name))
-                    << e << r.user << r.mode << r.script << r.answers << r.info << r.table << r.sub;
+                QTest::newRow(qPrintable(e + ": " + r.name)) << e << r.user << r.mode << r.script << r.answers
+                                                             << r.info << r.table << r.sub << r.moved;
     }
     void changeTable()
     {
@@ -718,17 +771,26 @@ private Q_SLOTS:
         QFETCH(QString, info);
         QFETCH(QString, table);
         QFETCH(int, sub);
+        QFETCH(QString, moved);
         m_db.use(engine);
         gBusiness->Setting().SetSetting(306, mode);
         m_db.login(user);
         QString itemID, billID;
         setUpBill({"select", "on12"}, &itemID, &billID);
         m_db.openBill("13");
+        auto moveTo101 = [&] {
+            QVERIFY(atOtherTerminal("3001", [&](CBusiness& b, bool& ok) {
+                QString out;
+                b.TableOps().ChangeTable("12", "101", 0, 0, out, ok, billID);
+            }));
+        };
+        if (moved == "before") moveTo101();
         QStringList alerts, questions, dialogs;
         QString shownInfo;
         ModalAnswerer::enqueue(
             [&](QWidget* w) {
                 auto* dlg = static_cast<frmChangeTable*>(w);
+                if (moved == "open") moveTo101();
                 queue(answers, &alerts, &questions, &dialogs);
                 play(dlg, script);
                 shownInfo = dlg->lblInfo->text();
@@ -740,8 +802,7 @@ private Q_SLOTS:
         if (!info.isEmpty()) QCOMPARE(shownInfo, info);
         QCOMPARE(m_db.scalar("SELECT TableID FROM bi_TempBill WHERE BillID = ?", {billID}).toString(), table);
         QCOMPARE(m_db.scalar("SELECT SubTableNo FROM bi_TempBill WHERE BillID = ?", {billID}).toInt(), sub);
-        const bool moved = table != "12" || sub != 0;
-        if (moved) {
+        if (moved.isEmpty() && (table != "12" || sub != 0)) {
             // The view shows the moved bill, no line selected.
             QCOMPARE(view()->BillID(), billID);
             QCOMPARE(view()->BillItemID(), QString());
@@ -844,6 +905,48 @@ private Q_SLOTS:
         else
             QCOMPARE(m_db.scalar("SELECT TableID FROM bi_TempBill WHERE BillID = ?", {billID}).toString(),
                      meanwhile == "moved to 101" ? QString("101") : QString("12"));
+    }
+
+    // The lock confirmed after the cashier settled the bill or merged it
+    // into another: refused with the guard's text, no lock row.
+    void lockAfterTheBillClosed_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("meanwhile");
+        for (const QString& e : TestDb::engines())
+            for (const char* m : {"settled", "merged away"})
+                QTest::newRow(qPrintable(e + ": " + m)) << e << QString(m);
+    }
+    void lockAfterTheBillClosed()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, meanwhile);
+        m_db.use(engine);
+        m_db.login("3001");
+        QString itemID, billID;
+        setUpBill({}, &itemID, &billID);
+        const QString otherBill = m_db.openBill("102");
+        QStringList alerts, questions;
+        ModalAnswerer::enqueue(
+            [&](QWidget* w) {
+                // The cashier, at another terminal, while the waiter is asked.
+                QVERIFY(atOtherTerminal("1001", [&](CBusiness& b, bool& ok) {
+                    QString out;
+                    if (meanwhile == "settled")
+                        b.BillOps().NullCheckOut(billID, 0, ok);
+                    else
+                        b.TableOps().MergeTable("101", "102", 0, 0, out, QString(), ok, billID, otherBill);
+                }));
+                questions << w->findChild<QLabel*>("lblMessage")->text();
+                answerBox("frmAlert", "cmdOK", &alerts);
+                w->findChild<QPushButton*>("cmdOK")->click();
+            },
+            "frmMsgForm");
+        view()->GetButton("LockTable").grid->press(view()->GetButton("LockTable").index);
+        QCOMPARE(ModalAnswerer::pending(), 0);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(alerts, QStringList{"不允许锁台 : 帐单不存在或者已经结帐!"});
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM tb_LockTable WHERE BillID = ?", {billID}).toInt(), 0);
     }
 
     // Taking off one's own lock: when during the confirmation the lock

@@ -127,6 +127,46 @@ private Q_SLOTS:
         QCOMPARE(lockRows(db, bill), 0);
     }
 
+    // The lock command confirmed after another terminal settled the bill or
+    // merged it into another: refused, no row written.
+    void lockOfABillNoLongerOpen_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("meanwhile");
+        for (const QString& e : TestDb::engines())
+            for (const char* m : {"settled", "merged away"})
+                QTest::addRow("%s %s", qPrintable(e), m) << e << QString(m);
+    }
+    void lockOfABillNoLongerOpen()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, meanwhile);
+        QSqlDatabase db = DemoDb::open(engine, "lock_gone");
+        const QString bill = openBill(db, "106");
+        const QString other = openBill(db, "107");
+        QVERIFY(!bill.isEmpty() && !other.isEmpty());
+        auto waiter = terminal(db, "2001", "张三");
+        QCOMPARE(waiter->GetBillLock(bill), LockState::Unlocked); // what the screen read
+        {
+            CBusiness cashier;
+            QVERIFY(cashier.Init(TestDb::reopen(db, "cashier")));
+            cashier.setUserID("3001");
+            bool ok = false;
+            QString out;
+            if (meanwhile == "settled")
+                cashier.BillOps().NullCheckOut(bill, 0, ok);
+            else
+                cashier.TableOps().MergeTable("106", "107", 0, 0, out, QString(), ok, bill, other);
+            QVERIFY2(ok, qPrintable(cashier.BillOps().LastError() + cashier.TableOps().LastError()));
+            cashier.Printing().dropQueued();
+        }
+        QCOMPARE(waiter->Lock(bill), LockResult::NotOpen);
+        QCOMPARE(lockRows(db, bill), 0);
+        QCOMPARE(waiter->GetBillLock(bill), LockState::Unlocked);
+        // The bill still open takes its lock as before.
+        if (meanwhile == "merged away") QCOMPARE(waiter->Lock(other), LockResult::Locked);
+    }
+
     // Locks of closed bills go with the first operation of a later run.
     void purgeOfClosedBills_data() { TestDb::addEngineRows(); }
     void purgeOfClosedBills()

@@ -63,10 +63,21 @@ class tst_TableDialogs : public QObject
         }
         QVERIFY(OnLine().UpdateOnLine()); // this terminal's row; the table is known from here on
     }
-    // What the other terminal does to a bill: "lock", "on" (works on it now).
+    // What the other terminal does to a bill: "lock", "on" (works on it
+    // now), "101 to 103" (changes its table).
     void otherTerminal(const QString& what, const QString& billID)
     {
         if (what == "lock") QCOMPARE(m_other->locks.Lock(billID), LockResult::Locked);
+        if (what.contains(" to ")) {
+            CBusiness b;
+            b.Init(m_other->db);
+            b.setUserID("3001");
+            bool ok = false;
+            QString out;
+            b.TableOps().ChangeTable(what.section(' ', 0, 0), what.section(' ', 2, 2), 0, 0, out, ok, billID);
+            b.Printing().dropQueued();
+            QVERIFY2(ok, qPrintable(b.TableOps().LastError()));
+        }
         if (what == "on") {
             m_other->bill = billID;
             QVERIFY(m_other->online.UpdateOnLine());
@@ -422,7 +433,7 @@ private Q_SLOTS:
                         else if (meanwhile == "source locked")
                             otherTerminal("lock", sourceID);
                         else if (meanwhile == "line moved to another bill")
-                            b.BillItemOps().TransferItem(lineID, thirdID, Currency(), ok, sourceID);
+                            b.BillItemOps().TransferItem(lineID, thirdID, Currency(), ok, sourceID, "101", 0);
                         else if (meanwhile == "target settled, a new party there") {
                             b.BillOps().NullCheckOut(targetID, 0, ok);
                             if (ok) b.TableOps().OpenTable("12", 0, 2, newParty, QString(), ok);
@@ -454,6 +465,68 @@ private Q_SLOTS:
         const QString want = FormText(form, info, "?").replace("{@UserName}", "张收银").section("{@LockTime}", 0, 0);
         QVERIFY(want != "?");
         QVERIFY2(shownInfo.startsWith(want), qPrintable(shownInfo + " / " + want));
+    }
+
+    // The view showed the bill on 101; another terminal moved it to 103
+    // before the dialog opened from the view, or while it was open. The
+    // merge or dish move is refused with the place the bill went to, also
+    // when the waiter types that place; nothing moves.
+    void billMovedSinceTheView_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::addColumn<QString>("script");
+        struct Row
+        {
+            const char* name;
+            bool dialogOpen;
+            const char* script;
+        };
+        const Row rows[] = {
+            {"moved before the dialog opened", false, "12EE"},
+            {"moved while the dialog is open", true, "12EE"},
+            {"to the place it went to", true, "103EE"},
+        };
+        for (const QString& e : TestDb::engines())
+            for (const char* form : {"frmMergeTable", "frmTransferMenu"})
+                for (const Row& r : rows)
+                    QTest::addRow("%s %s %s", qPrintable(e), form + 3, r.name)
+                        << e << QString(form) << r.dialogOpen << QString(r.script);
+    }
+    void billMovedSinceTheView()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, form);
+        QFETCH(bool, dialogOpen);
+        QFETCH(QString, script);
+        useEngine(engine);
+        const QString sourceID = m_db.openBill("101");
+        const QString lineID = m_db.addLine(sourceID, "1002", Currency(1));
+        const QString targetID = m_db.openBill("12");
+        QVERIFY(!lineID.isEmpty() && !targetID.isEmpty());
+        BillView::ShowBill(sourceID, lineID);
+        m_shown.clear();
+        if (!dialogOpen) otherTerminal("101 to 103", sourceID);
+        const std::unique_ptr<cKeypadDialog> dlg = targetDialog(form);
+        QString shownInfo;
+        ModalAnswerer::enqueue(
+            [&](QWidget*) {
+                CancelAtEnd guard{dlg.get()};
+                if (dialogOpen) otherTerminal("101 to 103", sourceID);
+                play(dlg.get(), script);
+                shownInfo = dlg->lblInfo->text();
+            },
+            form);
+        dlg->showModal();
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(shownInfo, form == "frmMergeTable" ? QString("不允许并台：帐单已经转到103！")
+                                                    : QString("不允许菜品转台：帐单已经转到103！"));
+        QCOMPARE(m_db.scalar("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?", {lineID}).toString(),
+                 sourceID);
+        QCOMPARE(m_db.scalar("SELECT TableID FROM bi_TempBill WHERE BillID = ?", {sourceID}).toString(),
+                 QString("103"));
+        QCOMPARE(m_db.scalar("SELECT PeopleCount FROM bi_TempBill WHERE BillID = ?", {targetID}).toInt(), 2);
     }
 
     // A line the library will not move (nothing of it left) gets the fault text.

@@ -395,7 +395,7 @@ void BM_Move(benchmark::State& state, const QString& engine, int kind)
         if (kind == 0) {
             s.biz->TableOps().ChangeTable(table, freeTable, sub, freeSub, out, ok, from);
         } else if (kind == 1) {
-            s.biz->BillItemOps().TransferItem(items[2].BillItemID(), to, Currency(), ok, from);
+            s.biz->BillItemOps().TransferItem(items[2].BillItemID(), to, Currency(), ok, from, table, sub);
         } else {
             s.biz->TableOps().MergeTable(table, toTable, sub, toSub, out, QString(), ok, from, to);
         }

@@ -109,7 +109,7 @@ private Q_SLOTS:
         } else if (op == "cancel all")
             items.CancelItem(id, 3, 1, QStringLiteral("做错了"), QString(), ok);
         else if (op == "move part away")
-            items.TransferItem(id, other, 1, ok, bill);
+            items.TransferItem(id, other, 1, ok, bill, QStringLiteral("A01"), 0);
         QVERIFY2(ok, qPrintable(items.LastError()));
         const Currency money = Currency::fromString(amount);
         QCOMPARE(f.money(QStringLiteral("SELECT MenuAmount FROM bi_TempBillItem WHERE BillItemID = ?"), {id}),

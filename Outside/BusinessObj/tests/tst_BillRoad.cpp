@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(!bill2.isEmpty());
         QVERIFY(bill2 != bill);
         QCOMPARE(f.send(bill2, {BusinessFixture::item("M03", "清蒸鱼", 1, 88, 80)}).size(), 1);
-        f.biz->BillItemOps().TransferItem(ids[1], bill2, 0, ok, bill);
+        f.biz->BillItemOps().TransferItem(ids[1], bill2, 0, ok, bill, QStringLiteral("A01"), 0);
         QVERIFY(ok);
         QCOMPARE(f.scalar(QStringLiteral("SELECT BillID FROM bi_TempBillItem WHERE BillItemID = ?"), {ids[1]})
                      .toString(),
@@ -343,9 +343,9 @@ private Q_SLOTS:
         else if (op == "free more than left")
             items.SentItem(ids[0], 3, QString(), ok);
         else if (op == "transfer to own bill")
-            items.TransferItem(ids[0], bill, 0, ok, bill);
+            items.TransferItem(ids[0], bill, 0, ok, bill, QStringLiteral("A01"), 0);
         else if (op == "transfer unknown bill")
-            items.TransferItem(ids[0], "nothing", 0, ok, bill);
+            items.TransferItem(ids[0], "nothing", 0, ok, bill, QStringLiteral("A01"), 0);
         else if (op == "discount rate zero")
             bills.DoDiscount(bill, "D9", 0, ok);
         else if (op == "unknown discount")

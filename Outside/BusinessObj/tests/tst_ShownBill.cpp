@@ -6,7 +6,7 @@
 #include <QThread>
 
 // The moves a screen makes (change table, move a dish, merge) carry what the
-// screen showed: the bill, the line's bill. Between the screen's read and the
+// screen showed: the bill and its place, the line's bill. Between the screen's read and the
 // write another terminal changes things, in the order the test gives; the
 // library checks again under the bills' locks and refuses, moving nothing,
 // when what the screen showed no longer holds or another user holds a
@@ -63,7 +63,7 @@ private Q_SLOTS:
             {"dish", "own lock", K::None},
             {"dish", "line moved to another bill", K::BillChanged},
             {"dish", "other line moved", K::None},
-            {"dish", "moved to another sub-table", K::None},
+            {"dish", "moved to another sub-table", K::BillChanged},
             {"dish", "settled, a new party on the place", K::BillChanged},
             {"dish", "pre-checkout", K::BillChanged},
             {"dish", "locked by another user", K::Locked},
@@ -117,9 +117,9 @@ private Q_SLOTS:
             } else if (meanwhile == "pre-checkout") {
                 b.BillOps().PreCheckOut(fl.x, CBillOps::PreCheck::Check, ok);
             } else if (meanwhile == "line moved to another bill") {
-                b.BillItemOps().TransferItem(fl.line, z, Currency(), ok, fl.x);
+                b.BillItemOps().TransferItem(fl.line, z, Currency(), ok, fl.x, QStringLiteral("A01"), 0);
             } else if (meanwhile == "other line moved") {
-                b.BillItemOps().TransferItem(fl.otherLine, z, Currency(), ok, fl.x);
+                b.BillItemOps().TransferItem(fl.otherLine, z, Currency(), ok, fl.x, QStringLiteral("A01"), 0);
             } else if (meanwhile == "locked by another user") {
                 lockBy(f, fl.x, QStringLiteral("3001"));
             } else if (meanwhile == "target locked by another user") {
@@ -140,7 +140,7 @@ private Q_SLOTS:
             f.biz->TableOps().ChangeTable(QStringLiteral("A01"), QStringLiteral("B01"), 0, 0, out, ok, fl.x);
         } else if (move == "dish") {
             ops = &f.biz->BillItemOps();
-            f.biz->BillItemOps().TransferItem(fl.line, fl.y, Currency(), ok, fl.x);
+            f.biz->BillItemOps().TransferItem(fl.line, fl.y, Currency(), ok, fl.x, QStringLiteral("A01"), 0);
         } else {
             ops = &f.biz->TableOps();
             f.biz->TableOps().MergeTable(QStringLiteral("A01"), QStringLiteral("A02"), 0, 0, out, QString(), ok, fl.x,
@@ -210,12 +210,13 @@ private Q_SLOTS:
         bool firstOk = false, secondOk = false;
         COpsBase::ErrorKind secondKind = COpsBase::ErrorKind::None;
         auto second = [&](CBusiness& b) {
-            b.BillItemOps().TransferItem(fl.line, z, Currency(), secondOk, fl.x);
+            b.BillItemOps().TransferItem(fl.line, z, Currency(), secondOk, fl.x, QStringLiteral("A01"), 0);
             secondKind = b.BillItemOps().LastErrorKind();
             b.Printing().dropQueued();
         };
         if (!overlapping) {
-            f.biz->BillItemOps().TransferItem(fl.line, fl.y, Currency(), firstOk, fl.x);
+            f.biz->BillItemOps().TransferItem(fl.line, fl.y, Currency(), firstOk, fl.x, QStringLiteral("A01"),
+                                              0);
             QSqlDatabase other = TestDb::reopen(f.db, QStringLiteral("other"));
             CBusiness b;
             b.Init(other);
@@ -225,7 +226,8 @@ private Q_SLOTS:
             // The first move stays uncommitted in the first terminal's own
             // transaction until the second has reached the bill's lock.
             QVERIFY(f.db.transaction());
-            f.biz->BillItemOps().TransferItem(fl.line, fl.y, Currency(), firstOk, fl.x);
+            f.biz->BillItemOps().TransferItem(fl.line, fl.y, Currency(), firstOk, fl.x, QStringLiteral("A01"),
+                                              0);
             QString error;
             const QString name = f.db.connectionName() + QStringLiteral("_second");
             QThread* t = QThread::create([&] {
