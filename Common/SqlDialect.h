@@ -87,5 +87,13 @@ QString autoIdType(const QSqlDatabase& db); // integer primary key that numbers 
 // had while open). Never moves it back. False with *error when refused.
 bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString& column, qint64 last,
                     QString* error = nullptr);
+// Moves the counter of each autoIdType column (table, column) past the
+// highest number its table holds where rows were written with their own
+// numbers and the counter stayed behind (PostgreSQL; SQLite's counter never
+// gives a number a row holds). Looks first and writes only where behind,
+// with the table locked against inserts; never moves a counter back, so it
+// may run on every open. False with *error when refused.
+bool autoIdsPastRows(QSqlDatabase& db, const QList<QPair<QString, QString>>& columns,
+                     QString* error = nullptr);
 
 } // namespace SqlDialect
