@@ -48,6 +48,17 @@ bool beginTransaction(QSqlDatabase& db, QString* error)
     return false;
 }
 
+bool beginExclusiveTransaction(QSqlDatabase& db, QString* error)
+{
+    if (!beginTransaction(db, error)) return false;
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7316403)"))) return true;
+    if (error) *error = q.lastError().text();
+    db.rollback();
+    return false;
+}
+
 bool isPassingError(const QSqlDatabase& db, const QSqlError& error)
 {
     if (!error.isValid()) return false;

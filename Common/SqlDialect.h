@@ -33,10 +33,18 @@ bool inTransaction(const QSqlDatabase& db);
 // own begin. Commit and roll back through QSqlDatabase as usual.
 bool beginTransaction(QSqlDatabase& db, QString* error = nullptr);
 
+// Begins a writer's transaction that no other one begun here runs beside
+// until it ends: a unit that checks rows and then writes them (the card-log
+// replay, a package import) never sees them change between the two, however
+// many programs run. SQLite: BEGIN IMMEDIATE already admits one writer at a
+// time. PostgreSQL: one transaction-level advisory lock, taken first, waited
+// for as long as lock_timeout allows.
+bool beginExclusiveTransaction(QSqlDatabase& db, QString* error = nullptr);
+
 // True when a failed statement failed for a reason that can pass and the
 // same work may succeed later: a lock not granted in time, a lost
 // connection, a full disk, an I/O error, too little memory, a serialisation
-// conflict. False for what the statement itself asked (a constraint, a
+// conflict, a cancelled statement. False for what the statement itself asked (a constraint, a
 // value, a missing column).
 bool isPassingError(const QSqlDatabase& db, const QSqlError& error);
 
