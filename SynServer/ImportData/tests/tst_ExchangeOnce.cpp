@@ -167,8 +167,8 @@ private Q_SLOTS:
     }
 
     // Another connection holds the write lock: the package stays in the
-    // upload folder (not in the error folder), the log says why, and the
-    // next run applies it.
+    // upload folder (not in the error folder), the log says why and how long
+    // it has waited since it arrived, and the next run applies it.
     void lockedDatabaseKeepsPackage_data() { TestDb::addEngineRows(); }
     void lockedDatabaseKeepsPackage()
     {
@@ -179,6 +179,12 @@ private Q_SLOTS:
         QDir().mkpath(office.path("ForUpload"));
         QVERIFY(branch.addCard("K1", "C1", "M1", "10.125"));
         QVERIFY(makePackage(branch, office.path("ForUpload/BR01-1.pkg")));
+        {
+            QFile upload(office.path("ForUpload/BR01-1.pkg"));
+            QVERIFY(upload.open(QIODevice::ReadWrite));
+            QVERIFY(upload.setFileTime(QDateTime::currentDateTime().addSecs(-(50 * 3600 + 1800)),
+                                       QFileDevice::FileModificationTime));
+        }
         QSqlDatabase holder = TestDb::reopen(office.db, QStringLiteral("holder"));
         QStringList env;
         if (engine == QLatin1String("sqlite")) {
@@ -196,6 +202,7 @@ private Q_SLOTS:
         QCOMPARE(office.files("Temp"), QStringList());
         const QString log = logOf(office);
         QVERIFY2(log.contains("....导入数据包失败，原因可能是暂时的，留待下次导入！错误信息:"), qPrintable(log));
+        QVERIFY2(log.contains("....BR01-1.pkg 上传后已等待50小时"), qPrintable(log));
         if (engine == QLatin1String("sqlite"))
             QVERIFY(TestDb::exec(holder, "ROLLBACK"));
         else
