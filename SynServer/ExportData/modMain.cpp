@@ -181,23 +181,23 @@ bool ReplayCardLogs(QSqlDatabase& db)
     // The library lets go of the connection when the replay is over.
     const std::unique_ptr<CMemberSystem, void (*)(CMemberSystem*)> release(
         &system, [](CMemberSystem*) { CMemberSystem::setConnection(QSqlDatabase()); });
-    cCardLogs logs;
-    logs.AddCondition(Processed_Boolean_cCardLog, RecordOp::Equals, false, RecordJoin::And);
-    logs.AddOrder(OperateTime_Date_cCardLog, RecordOrder::Asc);
-    if (!logs.Query()) {
-        WriteLog(QStringLiteral("....错误信息:") + logs.lastError());
-        return false;
-    }
-    WriteLog(QStringLiteral("....开始处理的操作日志: 共 %1 条记录").arg(logs.Count()));
+    bool counted = false;
+    const int pending =
+        GetRecordCount(db, QStringLiteral(" SELECT LogID FROM mb_CardLog WHERE Processed=0 "), &counted);
+    if (!counted) return false;
+    WriteLog(QStringLiteral("....开始处理的操作日志: 共 %1 条记录").arg(pending));
     // The only writer from its start (behind another it waits its turn
-    // here), and the entries read again only then: what another program
-    // replayed or imported meanwhile is seen.
+    // here), and the entries read only then: what another program replayed
+    // or imported meanwhile is seen.
     QString why;
     if (!SqlDialect::beginExclusiveTransaction(db, &why)) {
         WriteLog(QStringLiteral("....错误信息:") + why);
         return false;
     }
-    if (!logs.ReQuery()) {
+    cCardLogs logs;
+    logs.AddCondition(Processed_Boolean_cCardLog, RecordOp::Equals, false, RecordJoin::And);
+    logs.AddOrder(OperateTime_Date_cCardLog, RecordOrder::Asc);
+    if (!logs.Query()) {
         WriteLog(QStringLiteral("....错误信息:") + logs.lastError());
         db.rollback();
         return false;
