@@ -298,6 +298,19 @@ bool ensureOnce(QSqlDatabase& db, QString* error, bool* retry)
     return true;
 }
 
+const QList<QPair<QString, QString>>& serialColumns()
+{
+    static const QList<QPair<QString, QString>> all = [] {
+        QList<QPair<QString, QString>> out;
+        const QSqlDatabase none;
+        for (const TableDef& def : definition())
+            for (const Column& c : parseColumns(none, def))
+                if (c.kind == QLatin1String("serial")) out << qMakePair(def.name, c.name);
+        return out;
+    }();
+    return all;
+}
+
 } // namespace
 
 bool Ensure(QSqlDatabase& db, QString* error)
@@ -312,6 +325,10 @@ bool Ensure(QSqlDatabase& db, QString* error)
             ok = ensureOnce(db, &err, &retry);
             if (!retry) break;
         }
+        // Every open: rows numbered by an older program (an import that
+        // wrote its senders' numbers) leave a counter behind, here or in a
+        // database upgraded before this was looked at.
+        ok = ok && SqlDialect::autoIdsPastRows(db, serialColumns(), &err);
     }
     if (error) *error = ok ? QString() : err;
     return ok;

@@ -48,6 +48,17 @@ bool beginTransaction(QSqlDatabase& db, QString* error)
     return false;
 }
 
+bool beginExclusiveTransaction(QSqlDatabase& db, QString* error)
+{
+    if (!beginTransaction(db, error)) return false;
+    if (engineOf(db) != Engine::PostgreSQL) return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7316403)"))) return true;
+    if (error) *error = q.lastError().text();
+    db.rollback();
+    return false;
+}
+
 bool isPassingError(const QSqlDatabase& db, const QSqlError& error)
 {
     if (!error.isValid()) return false;
@@ -63,6 +74,7 @@ bool isPassingError(const QSqlDatabase& db, const QSqlError& error)
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
         case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT:
         case SQLITE_READONLY:
         case SQLITE_IOERR:
         case SQLITE_FULL:
@@ -215,6 +227,70 @@ bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString&
         return false;
     if (q.numRowsAffected() > 0) return true;
     return run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, last});
+}
+
+bool autoIdsPastRows(QSqlDatabase& db, const QList<QPair<QString, QString>>& columns, QString* error)
+{
+    if (!isPostgres(db) || columns.isEmpty()) return true;
+    QSqlQuery q(db);
+    const auto failed = [&] {
+        if (error) *error = q.lastError().text();
+        return false;
+    };
+    // Names come from the schema; unquoted names fold to lower case. A
+    // column without a counter of its own (an older table) is left alone.
+    const auto behind = [](int i, const QString& table, const QString& column) {
+        return QStringLiteral("SELECT %1 FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s) AS serial "
+                              "WHERE s IS NOT NULL AND (SELECT MAX(%3) FROM %2) > "
+                              "COALESCE(pg_sequence_last_value(s), 0)")
+            .arg(i)
+            .arg(table, column);
+    };
+    QStringList checks;
+    for (int i = 0; i < columns.size(); ++i)
+        checks << behind(i, columns[i].first, columns[i].second);
+    q.setForwardOnly(true);
+    q.prepare(checks.join(QStringLiteral(" UNION ALL ")));
+    for (const auto& [table, column] : columns) {
+        q.addBindValue(table.toLower());
+        q.addBindValue(column.toLower());
+    }
+    if (!q.exec()) return failed();
+    QList<int> late;
+    while (q.next())
+        late << q.value(0).toInt();
+    q.finish();
+    for (int i : std::as_const(late)) {
+        const auto& [table, column] = columns[i];
+        if (!db.transaction()) {
+            if (error) *error = db.lastError().text();
+            return false;
+        }
+        // No insert takes a number while the counter moves.
+        bool moved =
+            q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)) &&
+            q.prepare(QStringLiteral("SELECT setval(s, GREATEST(m, COALESCE(pg_sequence_last_value(s), 0))) "
+                                     "FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s, "
+                                     "(SELECT MAX(%2) FROM %1) AS m) AS serial WHERE m IS NOT NULL")
+                          .arg(table, column));
+        if (moved) {
+            q.addBindValue(table.toLower());
+            q.addBindValue(column.toLower());
+            moved = q.exec();
+        }
+        if (!moved) {
+            const bool result = failed();
+            db.rollback();
+            return result;
+        }
+        q.finish();
+        if (!db.commit()) {
+            if (error) *error = db.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace SqlDialect

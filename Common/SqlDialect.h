@@ -33,10 +33,18 @@ bool inTransaction(const QSqlDatabase& db);
 // own begin. Commit and roll back through QSqlDatabase as usual.
 bool beginTransaction(QSqlDatabase& db, QString* error = nullptr);
 
+// Begins a writer's transaction that no other one begun here runs beside
+// until it ends: a unit that checks rows and then writes them (the card-log
+// replay, a package import) never sees them change between the two, however
+// many programs run. SQLite: BEGIN IMMEDIATE already admits one writer at a
+// time. PostgreSQL: one transaction-level advisory lock, taken first, waited
+// for as long as lock_timeout allows.
+bool beginExclusiveTransaction(QSqlDatabase& db, QString* error = nullptr);
+
 // True when a failed statement failed for a reason that can pass and the
 // same work may succeed later: a lock not granted in time, a lost
 // connection, a full disk, an I/O error, too little memory, a serialisation
-// conflict. False for what the statement itself asked (a constraint, a
+// conflict, a cancelled statement. False for what the statement itself asked (a constraint, a
 // value, a missing column).
 bool isPassingError(const QSqlDatabase& db, const QSqlError& error);
 
@@ -87,5 +95,13 @@ QString autoIdType(const QSqlDatabase& db); // integer primary key that numbers 
 // had while open). Never moves it back. False with *error when refused.
 bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString& column, qint64 last,
                     QString* error = nullptr);
+// Moves the counter of each autoIdType column (table, column) past the
+// highest number its table holds where rows were written with their own
+// numbers and the counter stayed behind (PostgreSQL; SQLite's counter never
+// gives a number a row holds). Looks first and writes only where behind,
+// with the table locked against inserts; never moves a counter back, so it
+// may run on every open. False with *error when refused.
+bool autoIdsPastRows(QSqlDatabase& db, const QList<QPair<QString, QString>>& columns,
+                     QString* error = nullptr);
 
 } // namespace SqlDialect

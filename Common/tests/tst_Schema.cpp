@@ -289,6 +289,29 @@ private Q_SLOTS:
                  1);
     }
 
+    // Consumption rows an earlier import wrote with their own numbers, in a
+    // database already at this version: every open moves the counter past
+    // them, so the office's own rows number on.
+    void everyOpenNumbersPastRows_data() { TestDb::addEngineRows(); }
+    void everyOpenNumbersPastRows()
+    {
+        QFETCH(QString, engine);
+        QSqlDatabase db = TestDb::open(engine, "schema_numbers");
+        QVERIFY(Schema::Ensure(db));
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(
+                exec(db, QString("INSERT INTO mb_Consume (ConsumeID, MemberID) VALUES (%1, 'M1')").arg(id)));
+        for (int open = 4; open <= 5; ++open) {
+            QString error;
+            QVERIFY2(Schema::Ensure(db, &error), qPrintable(error));
+            QVERIFY(exec(
+                db, QString("INSERT INTO mb_Consume (MemberID, BillID) VALUES ('M2', 'B%1')").arg(open)));
+            QCOMPARE(scalar(db, QString("SELECT ConsumeID FROM mb_Consume WHERE BillID = 'B%1'").arg(open))
+                         .toInt(),
+                     open);
+        }
+    }
+
     void failedUpgradeChangesNothing_data() { TestDb::addEngineRows(); }
     void failedUpgradeChangesNothing()
     {

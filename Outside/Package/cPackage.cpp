@@ -476,9 +476,11 @@ void cPackage::Import(bool, int, int, bool* ok)
     bool good = checkAgainstSchema();
     QSqlDatabase& db = Target;
     QString why;
-    // A writer from its start: it waits its turn for the write lock here
-    // rather than failing at its first write behind another writer.
-    if (good && !SqlDialect::beginTransaction(db, &why)) {
+    // The only writer from its start: it waits its turn here rather than
+    // failing at its first write behind another writer, and the rows it
+    // looks up (a card's time, an entry held) stay as seen until it commits,
+    // whatever another import or the card-log replay does meanwhile.
+    if (good && !SqlDialect::beginExclusiveTransaction(db, &why)) {
         m_passing = true;
         good = fail(QStringLiteral("cannot begin: %1").arg(why));
     }

@@ -53,8 +53,23 @@ enum class Outcome
     Applied,
     MissingCard,
     UnknownOperation,
+    TakenElsewhere,
     Failed
 };
+
+// Marks an entry processed where it still was not: 1 when marked, 0 when
+// another program took it meanwhile, -1 on failure.
+int markProcessed(QSqlDatabase& db, const QString& logID, QString* why)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE mb_CardLog SET Processed = 1 WHERE LogID = ? AND Processed = 0"));
+    q.addBindValue(logID);
+    if (!q.exec()) {
+        *why = q.lastError().text();
+        return -1;
+    }
+    return q.numRowsAffected() > 0 ? 1 : 0;
+}
 
 Outcome applyEntry(cCardLog& entry, cMemberCard& card, cMemberCards& cards, QString* why)
 {
@@ -166,18 +181,25 @@ bool ReplayCardLogs(QSqlDatabase& db)
     // The library lets go of the connection when the replay is over.
     const std::unique_ptr<CMemberSystem, void (*)(CMemberSystem*)> release(
         &system, [](CMemberSystem*) { CMemberSystem::setConnection(QSqlDatabase()); });
+    bool counted = false;
+    const int pending =
+        GetRecordCount(db, QStringLiteral(" SELECT LogID FROM mb_CardLog WHERE Processed=0 "), &counted);
+    if (!counted) return false;
+    WriteLog(QStringLiteral("....开始处理的操作日志: 共 %1 条记录").arg(pending));
+    // The only writer from its start (behind another it waits its turn
+    // here), and the entries read only then: what another program replayed
+    // or imported meanwhile is seen.
+    QString why;
+    if (!SqlDialect::beginExclusiveTransaction(db, &why)) {
+        WriteLog(QStringLiteral("....错误信息:") + why);
+        return false;
+    }
     cCardLogs logs;
     logs.AddCondition(Processed_Boolean_cCardLog, RecordOp::Equals, false, RecordJoin::And);
     logs.AddOrder(OperateTime_Date_cCardLog, RecordOrder::Asc);
     if (!logs.Query()) {
         WriteLog(QStringLiteral("....错误信息:") + logs.lastError());
-        return false;
-    }
-    WriteLog(QStringLiteral("....开始处理的操作日志: 共 %1 条记录").arg(logs.Count()));
-    // A writer from its start: behind another writer it waits its turn here.
-    QString why;
-    if (!SqlDialect::beginTransaction(db, &why)) {
-        WriteLog(QStringLiteral("....错误信息:") + why);
+        db.rollback();
         return false;
     }
     cMemberCard card;
@@ -189,11 +211,9 @@ bool ReplayCardLogs(QSqlDatabase& db)
         QString why;
         Outcome outcome = applyEntry(*entry, card, cards, &why);
         if (outcome == Outcome::Applied) {
-            entry->setProcessed(true);
-            if (!logs.DBUPdate(*entry)) {
-                outcome = Outcome::Failed;
-                why = logs.lastError();
-            }
+            const int marked = markProcessed(db, entry->LogID(), &why);
+            if (marked < 0) outcome = Outcome::Failed;
+            if (marked == 0) outcome = Outcome::TakenElsewhere;
         }
         switch (outcome) {
         case Outcome::Applied:
@@ -206,14 +226,17 @@ bool ReplayCardLogs(QSqlDatabase& db)
             WriteLog(QStringLiteral("....未知的操作: 操作码【%1】操作【%2】，留待下次处理")
                          .arg(entry->LogID(), entry->Operation()));
             break;
+        case Outcome::TakenElsewhere:
+            WriteLog(
+                QStringLiteral("....操作日志已由其他程序处理: 操作码【%1】，不再处理").arg(entry->LogID()));
+            break;
         case Outcome::Failed:
             WriteLog(QStringLiteral("....数据更新失败: 操作码【%1】%2").arg(entry->LogID(), why));
             break;
         }
-        const bool undo = outcome == Outcome::Failed;
+        const bool undo = outcome == Outcome::Failed || outcome == Outcome::TakenElsewhere;
         if (undo && !exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT card_log"), &error)) break;
         if (!exec(db, QStringLiteral("RELEASE SAVEPOINT card_log"), &error)) break;
-        if (undo) entry->setProcessed(false);
     }
     if (error.isEmpty() && db.commit()) return true;
     WriteLog(QStringLiteral("....错误信息:") + (error.isEmpty() ? db.lastError().text() : error));

@@ -17,8 +17,10 @@ BatchLogWindow* Main(const QStringList& arguments);
 // transaction, each entry on a savepoint of its own: an entry that fails
 // (a sum beyond the money limit too), or whose card is missing or whose
 // operation is unknown, is logged with its LogID and left unprocessed for
-// the next run, and the others go on. True when the transaction was
-// committed.
+// the next run, and the others go on. The entries are read, applied and
+// marked as the only writer (SqlDialect::beginExclusiveTransaction); one
+// that another program marked meanwhile is logged and skipped. True when
+// the transaction was committed.
 bool ReplayCardLogs(QSqlDatabase& db);
 
 // Number of rows of a selection (one of the tool's own texts).

@@ -162,6 +162,15 @@ bool ImportPackage(QSqlDatabase& db, const SyncPaths& paths, const Upload& up)
             final = false;
             WriteLog(QStringLiteral("....导入数据包失败，原因可能是暂时的，留待下次导入！错误信息:"));
             reasons();
+            // Since the upload last changed (its arrival): a package that
+            // never passes shows by its growing wait, with nothing stored.
+            if (up.fileTime.isValid()) {
+                const qint64 minutes = qMax<qint64>(0, up.fileTime.secsTo(Clock::current().now()) / 60);
+                WriteLog(QStringLiteral("....%1 上传后已等待%2小时%3分钟")
+                             .arg(up.name)
+                             .arg(minutes / 60)
+                             .arg(minutes % 60));
+            }
         } else {
             WriteLog(QStringLiteral("....导入数据包失败！错误信息:"));
             reasons();

@@ -30,8 +30,14 @@ public:
         db = TestDb::open(engine, tag);
         QString error;
         if (!Schema::Ensure(db, &error)) qFatal("schema: %s", qPrintable(error));
-        IniFile ini(QDir(dir.path()).filePath(QStringLiteral("MAIN.INI")));
-        ini.write(QStringLiteral("Connection"), QStringLiteral("Connection"), connectionString());
+        writeIni();
+    }
+    // A second program folder on the database of another (two installations
+    // on one server database).
+    SyncSite(const SyncSite& other, const QString& tag) : engine(other.engine)
+    {
+        db = TestDb::reopen(other.db, tag);
+        writeIni();
     }
     ~SyncSite()
     {
@@ -164,4 +170,11 @@ public:
     QString engine;
     QTemporaryDir dir;
     QSqlDatabase db;
+
+private:
+    void writeIni() const
+    {
+        IniFile ini(QDir(dir.path()).filePath(QStringLiteral("MAIN.INI")));
+        ini.write(QStringLiteral("Connection"), QStringLiteral("Connection"), connectionString());
+    }
 };

@@ -9,6 +9,8 @@
 
 #include <QProcess>
 
+#include <memory>
+
 // What a branch's package carries.
 struct BranchPackage
 {
@@ -79,17 +81,30 @@ inline QString program(const QString& name)
     return QDir(qEnvironmentVariable("QOV_PROGRAM_DIR")).filePath(name);
 }
 
-// Runs a tool in a program folder of its own, with the environment's extra
-// variables; its exit code.
-inline int runTool(const QString& name, const QString& folder, const QStringList& environment = {})
+// Starts a tool in a program folder of its own, with the environment's
+// extra variables; the caller waits for it (finished()).
+inline std::unique_ptr<QProcess> startTool(const QString& name, const QString& folder,
+                                           const QStringList& environment = {})
 {
-    QProcess p;
+    auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QOV_APP_DIR"), folder);
     for (const QString& pair : environment)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
-    p.start(program(name), {});
+    p->setProcessEnvironment(env);
+    p->start(program(name), {});
+    return p;
+}
+
+// Its exit code once it ended; -1 when it crashed or did not end.
+inline int finished(QProcess& p)
+{
     if (!p.waitForFinished(120000)) return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Runs a tool to its end; its exit code.
+inline int runTool(const QString& name, const QString& folder, const QStringList& environment = {})
+{
+    return finished(*startTool(name, folder, environment));
 }

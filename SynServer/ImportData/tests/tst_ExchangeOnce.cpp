@@ -22,6 +22,58 @@ int exportRun(const SyncSite& office)
     return runTool(QStringLiteral("qovExportData"), office.path());
 }
 
+// True once the server shows at least n backends of the database waiting
+// for a lock (a row, a table or an advisory lock).
+bool lockWaiters(const QSqlDatabase& watch, int n)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QSqlQuery q(watch);
+            return q.exec(QStringLiteral(
+                       "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                       "AND wait_event_type = 'Lock'")) &&
+                   q.next() && q.value(0).toInt() >= n;
+        },
+        60000);
+}
+
+// A tool to run: its name and its program folder.
+struct Run
+{
+    QString tool;
+    QString folder;
+};
+
+// Two tools on one PostgreSQL database, in turn: a third connection holds a
+// lock (the statement given); the first tool is started and waits for it,
+// then the second, until it waits too (for the lock or for the first); then
+// the lock goes and both run to their end, each with exit code 0.
+void runInTurn(const SyncSite& site, const char* lock, const Run& first, const Run& second)
+{
+    QSqlDatabase holder = TestDb::reopen(site.db, QStringLiteral("holder"));
+    QVERIFY(holder.transaction());
+    QVERIFY(QSqlQuery(holder).exec(QLatin1String(lock)));
+    const auto one = startTool(first.tool, first.folder);
+    QVERIFY(lockWaiters(site.db, 1));
+    const auto two = startTool(second.tool, second.folder);
+    QVERIFY(lockWaiters(site.db, 2));
+    QVERIFY(holder.commit());
+    holder.close();
+    QCOMPARE(finished(*one), 0);
+    QCOMPARE(finished(*two), 0);
+}
+
+// True once the site's run log holds the record.
+bool logShows(const SyncSite& site, const QString& record)
+{
+    return QTest::qWaitFor(
+        [&] {
+            site.use();
+            return site.log().contains(record);
+        },
+        60000);
+}
+
 } // namespace
 
 class tst_ExchangeOnce : public QObject
@@ -115,8 +167,8 @@ private Q_SLOTS:
     }
 
     // Another connection holds the write lock: the package stays in the
-    // upload folder (not in the error folder), the log says why, and the
-    // next run applies it.
+    // upload folder (not in the error folder), the log says why and how long
+    // it has waited since it arrived, and the next run applies it.
     void lockedDatabaseKeepsPackage_data() { TestDb::addEngineRows(); }
     void lockedDatabaseKeepsPackage()
     {
@@ -127,6 +179,12 @@ private Q_SLOTS:
         QDir().mkpath(office.path("ForUpload"));
         QVERIFY(branch.addCard("K1", "C1", "M1", "10.125"));
         QVERIFY(makePackage(branch, office.path("ForUpload/BR01-1.pkg")));
+        {
+            QFile upload(office.path("ForUpload/BR01-1.pkg"));
+            QVERIFY(upload.open(QIODevice::ReadWrite));
+            QVERIFY(upload.setFileTime(QDateTime::currentDateTime().addSecs(-(50 * 3600 + 1800)),
+                                       QFileDevice::FileModificationTime));
+        }
         QSqlDatabase holder = TestDb::reopen(office.db, QStringLiteral("holder"));
         QStringList env;
         if (engine == QLatin1String("sqlite")) {
@@ -144,6 +202,7 @@ private Q_SLOTS:
         QCOMPARE(office.files("Temp"), QStringList());
         const QString log = logOf(office);
         QVERIFY2(log.contains("....导入数据包失败，原因可能是暂时的，留待下次导入！错误信息:"), qPrintable(log));
+        QVERIFY2(log.contains("....BR01-1.pkg 上传后已等待50小时"), qPrintable(log));
         if (engine == QLatin1String("sqlite"))
             QVERIFY(TestDb::exec(holder, "ROLLBACK"));
         else
@@ -154,6 +213,157 @@ private Q_SLOTS:
         QCOMPARE(office.files("ForUpload"), QStringList());
         QCOMPARE(office.money("C1", "Balance", 4), QStringLiteral("10.1250"));
         QCOMPARE(office.files("ErrPackage/" + month()), QStringList());
+    }
+
+    // Two exports from two program folders on one database replay each
+    // deposit once. Both counted the entries as pending while a third
+    // connection held a lock; the second reads them again as the writer and
+    // finds them taken. On PostgreSQL the first waits to mark its first
+    // entry, C0 changed; a second that went by what it counted would wait
+    // for that card and then replay C1 on top of the first's commit.
+    void twoExportsReplayOnce_data() { TestDb::addEngineRows(); }
+    void twoExportsReplayOnce()
+    {
+        QFETCH(QString, engine);
+        SyncSite office(engine, QStringLiteral("twice_office"));
+        SyncSite other(office, QStringLiteral("twice_other"));
+        QVERIFY(SqlDialect::prepareConnection(office.db, nullptr)); // the log mode the programs set
+        QVERIFY(office.addCard("K0", "C0", "M1", "100"));
+        QVERIFY(office.addCard("K1", "C1", "M1", "100"));
+        QVERIFY(office.addLog("L0", "存款", "C0", "50", "0", "2026-03-05 08:00:00"));
+        QVERIFY(office.addLog("L1", "存款", "C1", "100", "0", "2026-03-05 09:00:00"));
+        const QString exportTool = QStringLiteral("qovExportData");
+        if (engine == QLatin1String("sqlite")) {
+            const QStringList env{QStringLiteral("QOV_SQLITE_BUSY_TIMEOUT=120000")};
+            const QString counted = QStringLiteral("....开始处理的操作日志: 共 2 条记录");
+            QSqlDatabase holder = TestDb::reopen(office.db, QStringLiteral("holder"));
+            QVERIFY(TestDb::exec(holder, "BEGIN IMMEDIATE"));
+            const auto first = startTool(exportTool, office.path(), env);
+            const auto second = startTool(exportTool, other.path(), env);
+            QVERIFY(logShows(office, counted));
+            QVERIFY(logShows(other, counted));
+            QVERIFY(TestDb::exec(holder, "COMMIT"));
+            holder.close();
+            QCOMPARE(finished(*first), 0);
+            QCOMPARE(finished(*second), 0);
+        } else {
+            runInTurn(office, "LOCK TABLE mb_CardLog IN EXCLUSIVE MODE", {exportTool, office.path()},
+                      {exportTool, other.path()});
+            if (QTest::currentTestFailed()) return;
+        }
+        const QString log = logOf(office) + '\n' + logOf(other);
+        QVERIFY2(office.money("C1", "Balance", 4) == "200.0000", qPrintable(log));
+        QCOMPARE(office.money("C0", "Balance", 4), QStringLiteral("150.0000"));
+        QCOMPARE(office.scalar("SELECT COUNT(*) FROM mb_CardLog WHERE Processed = 1").toInt(), 2);
+    }
+
+    // PostgreSQL: an import waits for the replay's whole transaction before
+    // it looks at the card, so a package's card of 10:00 never replaces the
+    // replay's card of 11:00.
+    void importWaitsForReplay()
+    {
+        if (!TestDb::engines().contains(QStringLiteral("postgres"))) QSKIP("no PostgreSQL server");
+        SyncSite office(QStringLiteral("postgres"), QStringLiteral("replay_office"));
+        SyncSite branch(QStringLiteral("sqlite"), QStringLiteral("replay_branch"));
+        QDir().mkpath(office.path("ForUpload"));
+        QVERIFY(office.addCard("K1", "C1", "M1", "100"));
+        QVERIFY(office.exec("UPDATE mb_MemberCard SET ModifyTime = ?", {office.time("2026-03-05 09:00:00")}));
+        QVERIFY(office.addLog("L1", "存款", "C1", "100", "0", "2026-03-05 11:00:00"));
+        QVERIFY(branch.addCard("K1", "C1", "M1", "150"));
+        QVERIFY(branch.exec("UPDATE mb_MemberCard SET ModifyTime = ?", {branch.time("2026-03-05 10:00:00")}));
+        QVERIFY(makePackage(branch, office.path("ForUpload/BR01-1.pkg")));
+        // The replay has changed the card and waits to mark its entry.
+        runInTurn(office, "LOCK TABLE mb_CardLog IN EXCLUSIVE MODE",
+                  {QStringLiteral("qovExportData"), office.path()},
+                  {QStringLiteral("qovImportData"), office.path()});
+        if (QTest::currentTestFailed()) return;
+        const QString log = logOf(office);
+        QVERIFY2(office.money("C1", "Balance", 4) == "200.0000", qPrintable(log));
+        QCOMPARE(office.card("C1", "ModifyTime").toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(11, 0)));
+        QCOMPARE(office.files("ForUpload"), QStringList());
+        QVERIFY2(log.contains("........未导入的行: mb_MemberCard MemberCardID=K1: the row held is newer "
+                              "(2026-03-05 11:00:00.000, this one 2026-03-05 10:00:00.000), kept"),
+                 qPrintable(log));
+    }
+
+    // PostgreSQL: two imports (two program folders) of one card-log entry.
+    // The second waits for the first's whole transaction, then finds the
+    // entry received before, skips it and applies the rest of its package.
+    void twoImportsOfOneEntry()
+    {
+        if (!TestDb::engines().contains(QStringLiteral("postgres"))) QSKIP("no PostgreSQL server");
+        SyncSite office(QStringLiteral("postgres"), QStringLiteral("entry_office"));
+        SyncSite other(office, QStringLiteral("entry_other"));
+        SyncSite br1(QStringLiteral("sqlite"), QStringLiteral("entry_br1"));
+        SyncSite br2(QStringLiteral("sqlite"), QStringLiteral("entry_br2"));
+        QDir().mkpath(office.path("ForUpload"));
+        QDir().mkpath(other.path("ForUpload"));
+        QVERIFY(br1.addLog("L1", "存款", "C1", "100", "0", "2026-03-05 09:00:00"));
+        QVERIFY(br2.addLog("L1", "存款", "C1", "100", "0", "2026-03-05 09:00:00"));
+        QVERIFY(br2.addCard("K2", "C2", "M2", "20.5"));
+        BranchPackage logOnly;
+        logOnly.cards = false;
+        logOnly.cardLog = true;
+        QVERIFY(makePackage(br1, office.path("ForUpload/BR01-1.pkg"), logOnly));
+        BranchPackage cardsAndLog;
+        cardsAndLog.cardLog = true;
+        cardsAndLog.source = QStringLiteral("BR02");
+        QVERIFY(makePackage(br2, other.path("ForUpload/BR02-1.pkg"), cardsAndLog));
+        // The first import holds the entry and waits to record its package.
+        const QString importTool = QStringLiteral("qovImportData");
+        runInTurn(office, "LOCK TABLE sys_SyncPackage IN EXCLUSIVE MODE", {importTool, office.path()},
+                  {importTool, other.path()});
+        if (QTest::currentTestFailed()) return;
+        const QString log = logOf(other);
+        QCOMPARE(other.files("ForUpload"), QStringList());
+        QVERIFY2(other.files("ErrPackage/" + month()).isEmpty(), qPrintable(log));
+        QCOMPARE(office.scalar("SELECT COUNT(*) FROM mb_CardLog").toInt(), 1);
+        QCOMPARE(office.money("C2", "Balance", 4), QStringLiteral("20.5000"));
+        QCOMPARE(office.scalar("SELECT COUNT(*) FROM sys_SyncPackage").toInt(), 2);
+        QVERIFY2(log.contains("........未导入的行: mb_CardLog LogID=L1: received before, not applied again"),
+                 qPrintable(log));
+    }
+
+    // A server database of version 2 whose consumption rows 1-3 an earlier
+    // import wrote with their own numbers: once a program has opened it, an
+    // imported consumption row and the office's own both get new numbers.
+    void upgradedDatabaseNumbersConsumption_data() { TestDb::addEngineRows(); }
+    void upgradedDatabaseNumbersConsumption()
+    {
+        QFETCH(QString, engine);
+        SyncSite office(engine, QStringLiteral("v2_office"));
+        SyncSite branch(QStringLiteral("sqlite"), QStringLiteral("v2_branch"));
+        QDir().mkpath(office.path("ForUpload"));
+        QSqlQuery ddl(office.db);
+        QVERIFY(ddl.exec("DROP TABLE mb_Consume"));
+        QVERIFY(ddl.exec("CREATE TABLE mb_Consume (ConsumeID " + SqlDialect::autoIdType(office.db) +
+                         ", MemberID VARCHAR(40), CardNo VARCHAR(40), BillID VARCHAR(40), "
+                         "Amount NUMERIC(19,4) NOT NULL DEFAULT 0, Points NUMERIC(19,4) NOT NULL DEFAULT 0, "
+                         "Balance NUMERIC(19,4) NOT NULL DEFAULT 0, ConsumeTime " +
+                         SqlDialect::dateTimeType(office.db) +
+                         ", UserID VARCHAR(20), BranchID VARCHAR(20), IsUploaded INTEGER NOT NULL DEFAULT 0, "
+                         "IsDownloaded INTEGER NOT NULL DEFAULT 0)"));
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(office.exec("INSERT INTO mb_Consume (ConsumeID, MemberID, Amount) VALUES (?, 'M1', 1)",
+                                {id}));
+        QVERIFY(office.exec("UPDATE sys_Version SET Version = '2' WHERE Component = 'Schema'"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO mb_Consume (MemberID, CardNo, BillID, Amount, Balance, ConsumeTime, UserID) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        QVERIFY(branch.exec(insert,
+                            {"M1", "C1", "B1", "10.5", "89.5", branch.time("2026-03-05 09:00:00"), "u1"}));
+        BranchPackage consume;
+        consume.cards = false;
+        consume.consume = true;
+        QVERIFY(makePackage(branch, office.path("ForUpload/BR01-1.pkg"), consume));
+        QCOMPARE(importRun(office), 0);
+        const QString log = logOf(office);
+        QVERIFY2(office.files("ForUpload").isEmpty() && office.files("ErrPackage/" + month()).isEmpty(),
+                 qPrintable(log));
+        QCOMPARE(Schema::InstalledVersion(office.db), Schema::CurrentVersion);
+        QCOMPARE(office.scalar("SELECT ConsumeID FROM mb_Consume WHERE SourceName = 'BR01'").toInt(), 4);
+        QVERIFY(office.exec(insert, {"M3", "C3", "B7", "3", "97", office.time("2026-03-05 10:00:00"), "u0"}));
+        QCOMPARE(office.scalar("SELECT ConsumeID FROM mb_Consume WHERE BillID = 'B7'").toInt(), 5);
     }
 
     // Two uploads whose names differ only by a ".pkg" are both applied, each
