@@ -255,8 +255,9 @@ bool ensureOnce(QSqlDatabase& db, QString* error, bool* retry)
     if (!plan(db, &statements, error)) return false;
     if (statements.isEmpty()) return true;
 
-    if (!db.transaction()) {
-        *error = QStringLiteral("cannot begin the schema transaction: %1").arg(db.lastError().text());
+    QString begun;
+    if (!SqlDialect::beginTransaction(db, &begun)) {
+        *error = QStringLiteral("cannot begin the schema transaction: %1").arg(begun);
         *retry = true;
         return false;
     }
@@ -445,7 +446,8 @@ bool LoadDemoData(QSqlDatabase& db, const QString& file, QString* error)
             QStringLiteral("the database already holds users; demo data is only loaded into a new database"));
 
     const QStringList statements = splitStatements(text);
-    if (!db.transaction()) return fail(db.lastError().text());
+    QString begun;
+    if (!SqlDialect::beginTransaction(db, &begun)) return fail(begun);
     int n = 0;
     for (const QString& s : statements) {
         ++n;

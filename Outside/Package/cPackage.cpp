@@ -167,7 +167,8 @@ void cPackage::Export(bool withRows, int, int, bool* ok)
     bool good = db.isOpen() || fail(QStringLiteral("the package file is not open"));
     // A package file is written once, start to end: no journal needed.
     good = good && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    if (good && !db.transaction()) good = fail(QStringLiteral("the package file: %1").arg(db.lastError().text()));
+    QString why;
+    if (good && !SqlDialect::beginTransaction(db, &why)) good = fail(QStringLiteral("the package file: %1").arg(why));
     for (int i = 1; good && withRows && i <= m_tables.Count(); ++i)
         good = exportTable(i, *m_tables.Item(i));
     good = good && writeDescription(db);
