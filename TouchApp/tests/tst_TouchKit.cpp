@@ -1,6 +1,7 @@
 #include "AppPath.h"
 #include "frmCheckOut.h"
 #include "frmLogin.h"
+#include "frmMenuName.h"
 #include "mod_fc_Picture.h"
 #include "mod_fc_String.h"
 #include "modBackground.h"
@@ -348,6 +349,9 @@ private Q_SLOTS:
             return f;
         };
         QTest::newRow("login, picture") << login << true;
+        // The dish name's dialog, its screen keyboard's keys coloured one by one.
+        QTest::newRow("dish name, picture")
+            << std::function<QWidget*()>([] { return new frmMenuName; }) << true;
         QTest::newRow("checkout, picture") << checkOut << true;
         QTest::newRow("checkout, no picture") << checkOut << false;
     }
