@@ -31,12 +31,16 @@ QLabel* SetUpDialog(QDialog* form, const QString& name, int width, int height)
 
 } // namespace CheckOutForms
 
+#include "modBackground.h"
+
 #include <QPushButton>
 
 namespace CheckOutForms {
 
 void MarkWhenChecked(QPushButton* button)
 {
+    // A palette per toggle, drawn with the shared one of its look.
+    ShareButtonLook(button);
     const QPalette normal = button->palette();
     QObject::connect(button, &QPushButton::toggled, button, [button, normal](bool on) {
         QPalette p = normal;

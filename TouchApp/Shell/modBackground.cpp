@@ -3,11 +3,15 @@
 #include "modControls.h"
 #include "SiteFiles.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QWidget>
 
 namespace {
@@ -58,6 +62,84 @@ public:
     }
 };
 
+void keepPictureAsItIs(QLabel* picture)
+{
+    static PictureAsItIs asItIs;
+    picture->installEventFilter(&asItIs);
+}
+
+const QString kDialogPicture = QStringLiteral("picBackGround");
+
+// One palette for each look. The style caches a button's drawing under its
+// palette's key, and every palette a widget is given, or inherits from a
+// parent that was given one, has a key of its own: drawn with its own
+// palette, each dialog of the shift would add its buttons' drawings anew.
+QPalette sharedPalette(const QPalette& look)
+{
+    static QList<QPalette> looks;
+    for (const QPalette& p : std::as_const(looks))
+        if (p == look) return p;
+    if (looks.size() < 64) looks.append(look); // a handful of looks in all
+    return look;
+}
+
+const QBrush& pictureBrush()
+{
+    static const QBrush brush = [] {
+        QPixmap pm(1, 1);
+        pm.fill(Qt::black);
+        return QBrush(pm);
+    }();
+    return brush;
+}
+
+class SharedButtonLook : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            ShareButtonLook(qobject_cast<QPushButton*>(static_cast<QChildEvent*>(event)->child()));
+            return false;
+        }
+        auto* b = qobject_cast<QPushButton*>(watched);
+        if (event->type() != QEvent::Paint || !b || b->testAttribute(Qt::WA_StyleSheet)) return false;
+        // As the button draws itself, with its look's shared palette.
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.features = QStyleOptionButton::None;
+        if (b->isFlat()) o.features |= QStyleOptionButton::Flat;
+        if (b->menu()) o.features |= QStyleOptionButton::HasMenu;
+        if (b->autoDefault()) o.features |= QStyleOptionButton::AutoDefaultButton;
+        if (b->isDefault()) o.features |= QStyleOptionButton::DefaultButton;
+        if (b->isDown()) o.state |= QStyle::State_Sunken;
+        if (b->isChecked()) o.state |= QStyle::State_On;
+        if (!b->isFlat() && !b->isDown()) o.state |= QStyle::State_Raised;
+        o.text = b->text();
+        o.icon = b->icon();
+        o.iconSize = b->iconSize();
+        // Over the dialog's picture a button drew with the picture as its
+        // window brush, and the style outlines a button on a picture
+        // darker: one small picture stands for every dialog's.
+        const QWidget* form = b->window();
+        const auto* picture =
+            form ? form->findChild<QLabel*>(kDialogPicture, Qt::FindDirectChildrenOnly) : nullptr;
+        if (picture && picture->isVisibleTo(form)) o.palette.setBrush(QPalette::Window, pictureBrush());
+        const QPalette::ColorGroup group = o.palette.currentColorGroup();
+        o.palette = sharedPalette(o.palette);
+        o.palette.setCurrentColorGroup(group);
+        QStylePainter p(b);
+        p.drawControl(QStyle::CE_PushButton, o);
+        return true;
+    }
+};
+
+SharedButtonLook& sharedButtonLook()
+{
+    static SharedButtonLook look;
+    return look;
+}
+
 void setBackgroundPixmap(QWidget* w, const QPixmap& pm)
 {
     QPalette pal = w->palette();
@@ -89,8 +171,7 @@ bool LoadBackground(QLabel* picBackGround, QWidget* form)
         if (!loadDefault(defaultFull(), QStringLiteral("Background.bmp"))) return false;
         picBackGround->setPixmap(defaultFull());
     }
-    static PictureAsItIs asItIs;
-    picBackGround->installEventFilter(&asItIs);
+    keepPictureAsItIs(picBackGround);
     picBackGround->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picBackGround->setScaledContents(false);
     QPalette pal = picBackGround->palette();
@@ -123,6 +204,10 @@ void PaintBackground(QWidget* panel, QLabel* picBackGround)
 void LoadDialogBackground(QWidget* form)
 {
     if (!form) return;
+    form->installEventFilter(&sharedButtonLook()); // buttons made later
+    const auto buttons = form->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons)
+        ShareButtonLook(b);
     QPixmap picture;
     const QString file = FormBackgroundFile(form);
     if (QFileInfo::exists(file)) {
@@ -131,13 +216,46 @@ void LoadDialogBackground(QWidget* form)
         if (!loadDefault(defaultDialog(), QStringLiteral("Default.bmp"))) return;
         picture = defaultDialog();
     }
-    setBackgroundPixmap(form, placed(picture, form->size(), form->palette().color(QPalette::Window)));
+    // The picture lies on a label behind every control, not in the dialog's
+    // palette: a palette of its own per dialog would give every button a new
+    // palette key, and the style would cache each button's look anew for
+    // every dialog of the shift instead of finding the one it drew before.
+    const QPixmap shown = placed(picture, form->size(), form->palette().color(QPalette::Window));
+    auto* back = form->findChild<QLabel*>(kDialogPicture, Qt::FindDirectChildrenOnly);
+    if (!back) {
+        back = new QLabel(form);
+        back->setObjectName(kDialogPicture);
+        back->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        keepPictureAsItIs(back);
+    }
+    back->setPixmap(shown);
+    back->setGeometry(form->rect());
+    back->lower();
+    back->show();
     const auto labels = form->findChildren<QLabel*>(QStringLiteral("lblBack"));
     for (QLabel* l : labels) {
         l->setAutoFillBackground(false);
         l->setAttribute(Qt::WA_TranslucentBackground);
         l->setStyleSheet(QStringLiteral("background: transparent;"));
     }
+    // The controls keep the picture as their window brush, as when it was
+    // the dialog's own: a label that fills itself shows it from its corner,
+    // frames and lists outline themselves as on a picture. No button: a
+    // button draws with its shared look.
+    const auto controls = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : controls) {
+        if (w == back || w->isWindow() || qobject_cast<QPushButton*>(w) ||
+            w->palette().isBrushSet(QPalette::Active, QPalette::Window))
+            continue;
+        QPalette pal = w->palette();
+        pal.setBrush(QPalette::Window, QBrush(shown));
+        w->setPalette(pal);
+    }
+}
+
+void ShareButtonLook(QPushButton* button)
+{
+    if (button) button->installEventFilter(&sharedButtonLook());
 }
 
 void ResetBackgroundCache()

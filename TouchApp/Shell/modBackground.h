@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Site pictures behind the touch forms, from the folder Background/ of the
@@ -24,9 +25,16 @@ bool LoadBackground(QLabel* picBackGround, QWidget* form);
 // that lies under its inner area, so it looks transparent.
 void PaintBackground(QWidget* panel, QLabel* picBackGround);
 
-// Gives a dialog its picture (or Default.bmp) and makes its lblBack labels
-// transparent over it; without a picture nothing changes.
+// Gives a dialog its picture (or Default.bmp) on a label behind every
+// control and makes its lblBack labels transparent over it; without a
+// picture nothing changes. Its buttons draw as ShareButtonLook says.
 void LoadDialogBackground(QWidget* form);
+
+// The button draws with one palette shared by every button that looks the
+// same, so the style finds the drawing it cached for the last dialog rather
+// than caching it anew: a palette given per dialog or per state (a checked
+// look) still draws as before.
+void ShareButtonLook(QPushButton* button);
 
 // Forgets the cached defaults (tests, or after a site changed them).
 void ResetBackgroundCache();

@@ -38,6 +38,8 @@
 #include "modPublic.h"
 #include "TouchTimer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(FormGallery::prepareProgramDir(m_dir.path(), "qovTouchApp"));
+        // The site's pictures behind the forms, as a terminal shows them.
+        const QDir pictures(qEnvironmentVariable("QOV_PROGRAM_DIR") + QStringLiteral("/Background"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Background")));
+        for (const QString& name : pictures.entryList(QDir::Files))
+            QVERIFY(QFile::copy(pictures.filePath(name), m_dir.filePath(QStringLiteral("Background/") + name)));
         SetAppPath(m_dir.path());
         TouchTimer::useManualTime(true);
     }

@@ -1,4 +1,7 @@
 #include "AppPath.h"
+#include "frmCheckOut.h"
+#include "frmLogin.h"
+#include "frmMenuName.h"
 #include "mod_fc_Picture.h"
 #include "mod_fc_String.h"
 #include "modBackground.h"
@@ -7,9 +10,42 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+
+// Notes the palette each button is drawn with: the style caches a button's
+// drawing under that palette's key.
+class ButtonDrawings : public QProxyStyle
+{
+public:
+    struct Drawing
+    {
+        qint64 paletteKey;
+        bool overPicture; // drawn as on a picture (a picture window brush)
+    };
+    mutable QList<Drawing> drawings;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_PushButton)
+            drawings.append(
+                {option->palette.cacheKey(), option->palette.window().style() == Qt::TexturePattern});
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSet<qint64> keys() const
+    {
+        QSet<qint64> k;
+        for (const Drawing& d : drawings)
+            k.insert(d.paletteKey);
+        return k;
+    }
+};
 
 // Screen fitting, control grids, backgrounds, picture fitting and text
 // widths.
@@ -289,10 +325,63 @@ private Q_SLOTS:
         writeBmp("Default.bmp", Qt::magenta);
         LoadDialogBackground(&dlg);
         QVERIFY(!back->autoFillBackground());
-        const QImage img = dlg.palette().brush(QPalette::Window).texture().toImage();
+        const QImage img = dlg.grab().toImage();
         QCOMPARE(img.pixelColor(0, 0), QColor(Qt::magenta));
-        QCOMPARE(img.size(), QSize(200, 100)); // drawn once at its size, not tiled
-        QVERIFY(img.pixelColor(150, 80) != QColor(Qt::magenta));
+        QCOMPARE(img.pixelColor(10, 20), QColor(Qt::yellow));
+        QVERIFY(img.pixelColor(150, 80) != QColor(Qt::magenta)); // drawn once at its size, not tiled
+    }
+
+    // A dialog made for every bill draws its buttons with the palettes the
+    // last one drew them with, so the style's cache finds its drawings
+    // instead of adding new ones for every bill; over the picture they
+    // still draw as on a picture. The checkout's checked subject too.
+    void dialogsOfOneKindShareTheirButtonsLook_data()
+    {
+        QTest::addColumn<std::function<QWidget*()>>("make");
+        QTest::addColumn<bool>("picture");
+        const std::function<QWidget*()> login = [] { return new frmLogin; };
+        const std::function<QWidget*()> checkOut = [] {
+            auto* f = new frmCheckOut;
+            for (int i = 1; i <= 2; ++i) {
+                f->ctlSubjects[i]->setText(QString::number(i));
+                f->ctlSubjects[i]->setVisible(true);
+            }
+            return f;
+        };
+        QTest::newRow("login, picture") << login << true;
+        // The dish name's dialog, its screen keyboard's keys coloured one by one.
+        QTest::newRow("dish name, picture")
+            << std::function<QWidget*()>([] { return new frmMenuName; }) << true;
+        QTest::newRow("checkout, picture") << checkOut << true;
+        QTest::newRow("checkout, no picture") << checkOut << false;
+    }
+    void dialogsOfOneKindShareTheirButtonsLook()
+    {
+        QFETCH(std::function<QWidget*()>, make);
+        QFETCH(bool, picture);
+        if (picture) writeBmp("Default.bmp", Qt::darkBlue, QSize(1024, 768));
+        QList<QSet<qint64>> keys;
+        for (int round = 0; round < 2; ++round) {
+            ButtonDrawings drawings;
+            std::unique_ptr<QWidget> dlg(make());
+            const auto buttons = dlg->findChildren<QPushButton*>();
+            for (QPushButton* b : buttons)
+                b->setStyle(&drawings);
+            dlg->grab();
+            // A subject checked, another, the first again.
+            auto* f = qobject_cast<frmCheckOut*>(dlg.get());
+            for (int i : {1, 2, 1}) {
+                if (!f) break;
+                f->ctlSubjects[i]->setChecked(true);
+                dlg->grab();
+            }
+            QVERIFY(!drawings.drawings.isEmpty());
+            for (const ButtonDrawings::Drawing& d : std::as_const(drawings.drawings))
+                QCOMPARE(d.overPicture, picture);
+            keys << drawings.keys();
+            dlg.reset(); // before the style it draws with
+        }
+        QCOMPARE(keys[1] - keys[0], QSet<qint64>());
     }
 
     void shippedPicturesLoad()

@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         ms[s].push_back(double(probe.elapsedNs()) / 1e6);
         cpu[s].push_back(double(probe.cpuNs()) / 1e6);
     };
-    qint64 rssAfter50 = -1;
+    qint64 rssAfter50 = -1, heapAfter50 = -1;
     QList<QPair<int, qint64>> rss;
     QList<qint64> heap; // of the same samples: what malloc holds in use, KiB
     heap.reserve(bills / 50 + 2);
@@ -210,7 +210,10 @@ int main(int argc, char** argv)
         if ((bill + 1) % 50 == 0 || bill + 1 == bills) {
             rss.append({bill + 1, residentKiB()});
             heap.append(qint64(mallinfo2().uordblks / 1024));
-            if (bill + 1 == 50) rssAfter50 = rss.last().second;
+            if (bill + 1 == 50) {
+                rssAfter50 = rss.last().second;
+                heapAfter50 = heap.last();
+            }
         }
     }
 
@@ -271,6 +274,17 @@ int main(int argc, char** argv)
                    "memory: %1 KiB after 50 bills, %2 KiB after %3: %4% growth (target under 10%): %5\n")
                    .arg(rssAfter50)
                    .arg(rss.last().second)
+                   .arg(bills)
+                   .arg(growth, 0, 'f', 1)
+                   .arg(growth < 10 ? QStringLiteral("met") : QStringLiteral("MISSED"));
+    }
+    // What the program keeps must level off, not grow with every bill.
+    if (heapAfter50 > 0 && bills > 50) {
+        const double growth = 100.0 * double(heap.last() - heapAfter50) / double(heapAfter50);
+        out << QStringLiteral(
+                   "heap: %1 KiB after 50 bills, %2 KiB after %3: %4% growth (target under 10%): %5\n")
+                   .arg(heapAfter50)
+                   .arg(heap.last())
                    .arg(bills)
                    .arg(growth, 0, 'f', 1)
                    .arg(growth < 10 ? QStringLiteral("met") : QStringLiteral("MISSED"));

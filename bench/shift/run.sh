@@ -5,7 +5,7 @@
 # (offscreen, the program in the benchmark's process on a program folder of
 # its own): every transition from the tap to the next screen painted (median,
 # 95th percentile) and the program's resident memory after the first 50
-# bills against after the last.
+# bills against after the last, and the heap in use likewise.
 #   bash bench/shift/run.sh [bills]
 # Needs a build configured with -DQOV_BUILD_BENCH=ON (QOV_BUILD_DIR, default build).
 set -euo pipefail
