@@ -203,9 +203,73 @@ QString autoIdType(const QSqlDatabase& db)
                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
+namespace {
+
+// A PostgreSQL counter as nextval() sees it. Its last value alone does not
+// tell: a counter set or restarted by hand (setval(..., false), ALTER
+// SEQUENCE ... RESTART) has not handed out its value yet, and
+// pg_sequence_last_value() is NULL for it.
+struct Counter
+{
+    QString sequence; // as the catalogue names it, quoted where needed
+    qint64 next = 0;  // the number nextval() hands out next
+};
+
+// The counter of the column, if it has one. False with *error when the
+// server refuses; true with an empty sequence for a column without one.
+bool counterOf(const QSqlDatabase& db, const QString& table, const QString& column, Counter* counter,
+               QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Unquoted names fold to lower case; the column name is taken as written.
+    q.prepare(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"));
+    q.addBindValue(table.toLower());
+    q.addBindValue(column.toLower());
+    if (!q.exec() || !q.next()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    counter->sequence = q.value(0).toString();
+    if (counter->sequence.isEmpty()) return true;
+    // The name comes from the catalogue, already quoted as an identifier.
+    q.prepare(
+        QStringLiteral("SELECT CASE WHEN c.is_called THEN c.last_value + p.seqincrement ELSE c.last_value "
+                       "END FROM %1 AS c, pg_sequence AS p WHERE p.seqrelid = ?::regclass")
+            .arg(counter->sequence));
+    q.addBindValue(counter->sequence);
+    if (!q.exec() || !q.next()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    counter->next = q.value(0).toLongLong();
+    return true;
+}
+
+// Sets the counter so that it hands out last + 1 next, where that is ahead
+// of what it would hand out.
+bool counterPast(const QSqlDatabase& db, const Counter& counter, qint64 last, QString* error)
+{
+    if (counter.sequence.isEmpty() || last < counter.next) return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT setval(?::regclass, ?)"));
+    q.addBindValue(counter.sequence);
+    q.addBindValue(last);
+    if (q.exec()) return true;
+    if (error) *error = q.lastError().text();
+    return false;
+}
+
+} // namespace
+
 bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString& column, qint64 last,
                     QString* error)
 {
+    if (last < 1) return true;
+    if (isPostgres(db)) {
+        Counter counter;
+        return counterOf(db, table, column, &counter, error) && counterPast(db, counter, last, error);
+    }
     QSqlQuery q(db);
     auto run = [&](const QString& sql, const QVariantList& values) {
         q.prepare(sql);
@@ -215,13 +279,6 @@ bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString&
         if (error) *error = q.lastError().text();
         return false;
     };
-    if (last < 1) return true;
-    if (isPostgres(db)) {
-        // Unquoted names fold to lower case; the column name is taken as written.
-        return run(QStringLiteral("SELECT setval(s, GREATEST(?, COALESCE(pg_sequence_last_value(s), 0))) "
-                                  "FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s) AS serial"),
-                   {last, table.toLower(), column.toLower()});
-    }
     Q_UNUSED(column) // an AUTOINCREMENT table has one counter
     if (!run(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"), {last, table}))
         return false;
@@ -237,18 +294,21 @@ bool autoIdsPastRows(QSqlDatabase& db, const QList<QPair<QString, QString>>& col
         if (error) *error = q.lastError().text();
         return false;
     };
-    // Names come from the schema; unquoted names fold to lower case. A
-    // column without a counter of its own (an older table) is left alone.
-    const auto behind = [](int i, const QString& table, const QString& column) {
-        return QStringLiteral("SELECT %1 FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s) AS serial "
-                              "WHERE s IS NOT NULL AND (SELECT MAX(%3) FROM %2) > "
-                              "COALESCE(pg_sequence_last_value(s), 0)")
+    // One query for all: the columns whose highest number is past the
+    // counter's last value, or whose counter has handed out none since it
+    // was set (only its own state tells where it stands). Names come from
+    // the schema; a column without a counter of its own (an older table) is
+    // left alone.
+    const auto candidate = [](int i, const QString& table, const QString& column) {
+        return QStringLiteral("SELECT %1, m FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s, "
+                              "(SELECT MAX(%3) FROM %2) AS m) AS serial "
+                              "WHERE s IS NOT NULL AND m > COALESCE(pg_sequence_last_value(s), 0)")
             .arg(i)
             .arg(table, column);
     };
     QStringList checks;
     for (int i = 0; i < columns.size(); ++i)
-        checks << behind(i, columns[i].first, columns[i].second);
+        checks << candidate(i, columns[i].first, columns[i].second);
     q.setForwardOnly(true);
     q.prepare(checks.join(QStringLiteral(" UNION ALL ")));
     for (const auto& [table, column] : columns) {
@@ -256,39 +316,49 @@ bool autoIdsPastRows(QSqlDatabase& db, const QList<QPair<QString, QString>>& col
         q.addBindValue(column.toLower());
     }
     if (!q.exec()) return failed();
-    QList<int> late;
+    QList<QPair<int, qint64>> candidates;
     while (q.next())
-        late << q.value(0).toInt();
+        candidates << qMakePair(q.value(0).toInt(), q.value(1).toLongLong());
     q.finish();
-    for (int i : std::as_const(late)) {
+    for (const auto& [i, highest] : std::as_const(candidates)) {
         const auto& [table, column] = columns[i];
+        Counter counter;
+        if (!counterOf(db, table, column, &counter, error)) return false;
+        if (highest < counter.next) continue; // set ahead by hand: left as it is
         if (!db.transaction()) {
             if (error) *error = db.lastError().text();
             return false;
         }
-        // No insert takes a number while the counter moves.
-        bool moved =
-            q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)) &&
-            q.prepare(QStringLiteral("SELECT setval(s, GREATEST(m, COALESCE(pg_sequence_last_value(s), 0))) "
-                                     "FROM (SELECT pg_get_serial_sequence(?, ?)::regclass AS s, "
-                                     "(SELECT MAX(%2) FROM %1) AS m) AS serial WHERE m IS NOT NULL")
-                          .arg(table, column));
-        if (moved) {
-            q.addBindValue(table.toLower());
-            q.addBindValue(column.toLower());
-            moved = q.exec();
-        }
-        if (!moved) {
-            const bool result = failed();
+        const auto abandon = [&](const QString& why) {
             db.rollback();
-            return result;
-        }
-        q.finish();
-        if (!db.commit()) {
-            if (error) *error = db.lastError().text();
-            db.rollback();
+            if (error) *error = why;
             return false;
+        };
+        // No insert takes a number while the counter moves. The wait for
+        // the table is bounded, as a writer's wait on SQLite is, unless the
+        // session bounds it itself.
+        if (!q.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', true) "
+                                   "WHERE current_setting('lock_timeout') = '0'")))
+            return abandon(q.lastError().text());
+        if (!q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table))) {
+            const QSqlError e = q.lastError();
+            return abandon(
+                QStringLiteral("the counter of %1.%2 is behind the numbers of its rows and was not "
+                               "moved past them: %3 (%4)")
+                    .arg(table, column,
+                         e.nativeErrorCode() == QLatin1String("55P03")
+                             ? QStringLiteral("another connection kept the table locked too long")
+                             : QStringLiteral("the table could not be locked"),
+                         e.databaseText().trimmed()));
         }
+        q.prepare(QStringLiteral("SELECT MAX(%2) FROM %1").arg(table, column));
+        if (!q.exec() || !q.next()) return abandon(q.lastError().text());
+        const qint64 now = q.value(0).toLongLong();
+        q.finish();
+        QString why;
+        if (!counterOf(db, table, column, &counter, &why) || !counterPast(db, counter, now, &why))
+            return abandon(why);
+        if (!db.commit()) return abandon(db.lastError().text());
     }
     return true;
 }

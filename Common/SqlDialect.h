@@ -92,15 +92,19 @@ QString textType(int length = 0);
 QString autoIdType(const QSqlDatabase& db); // integer primary key that numbers itself
 // Makes the next number an autoIdType column gives above last (rows copied
 // in with their own numbers, e.g. settled rows that keep the number they
-// had while open). Never moves it back. False with *error when refused.
+// had while open). Never moves it back, a counter set ahead by hand
+// included. False with *error when refused.
 bool continueAutoId(const QSqlDatabase& db, const QString& table, const QString& column, qint64 last,
                     QString* error = nullptr);
 // Moves the counter of each autoIdType column (table, column) past the
 // highest number its table holds where rows were written with their own
 // numbers and the counter stayed behind (PostgreSQL; SQLite's counter never
-// gives a number a row holds). Looks first and writes only where behind,
-// with the table locked against inserts; never moves a counter back, so it
-// may run on every open. False with *error when refused.
+// gives a number a row holds). Looks first and writes only where the next
+// number the counter hands out is one a row holds, with the table locked
+// against inserts (waiting at most 5 s for it, or the session's own
+// lock_timeout); never moves a counter back, one set ahead by hand
+// included, so it may run on every open. False with *error, naming the
+// table, when refused.
 bool autoIdsPastRows(QSqlDatabase& db, const QList<QPair<QString, QString>>& columns,
                      QString* error = nullptr);
 

@@ -28,6 +28,19 @@ class tst_SqlDialect : public QObject
             return 0;
         return q.value(0).toInt();
     }
+    // An administrator sets the counter to hand out that number next, as
+    // each engine lets one (PostgreSQL: ALTER SEQUENCE ... RESTART, which
+    // leaves the counter "not yet called").
+    static bool setByHand(QSqlDatabase& db, int next)
+    {
+        if (next <= 0) return true;
+        QSqlQuery q(db);
+        if (SqlDialect::isPostgres(db))
+            return q.exec(QStringLiteral("ALTER SEQUENCE t_numbered_rowid_seq RESTART WITH %1").arg(next));
+        return q.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 't_Numbered'")) &&
+               q.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('t_Numbered', %1)")
+                          .arg(next - 1));
+    }
 
 private slots:
     // The engine's own view of the connection: a transaction opened through
@@ -106,24 +119,29 @@ private slots:
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("numberedBefore"); // rows the table numbered itself first
+        QTest::addColumn<int>("byHand");         // the next number set by hand then (0 none)
         QTest::addColumn<QList<int>>("lasts");   // continueAutoId calls, in order
         QTest::addColumn<int>("next");
         for (const QString& e : TestDb::engines()) {
-            QTest::addRow("%s fresh table", qPrintable(e)) << e << 0 << QList<int>{500} << 501;
-            QTest::addRow("%s after own rows", qPrintable(e)) << e << 3 << QList<int>{500} << 501;
-            QTest::addRow("%s never back", qPrintable(e)) << e << 0 << QList<int>{500, 20} << 501;
-            QTest::addRow("%s below own rows", qPrintable(e)) << e << 7 << QList<int>{5} << 8;
-            QTest::addRow("%s nothing copied", qPrintable(e)) << e << 2 << QList<int>{0} << 3;
+            QTest::addRow("%s fresh table", qPrintable(e)) << e << 0 << 0 << QList<int>{500} << 501;
+            QTest::addRow("%s after own rows", qPrintable(e)) << e << 3 << 0 << QList<int>{500} << 501;
+            QTest::addRow("%s never back", qPrintable(e)) << e << 0 << 0 << QList<int>{500, 20} << 501;
+            QTest::addRow("%s below own rows", qPrintable(e)) << e << 7 << 0 << QList<int>{5} << 8;
+            QTest::addRow("%s nothing copied", qPrintable(e)) << e << 2 << 0 << QList<int>{0} << 3;
+            QTest::addRow("%s set ahead by hand", qPrintable(e)) << e << 3 << 1000 << QList<int>{500} << 1000;
+            QTest::addRow("%s set by hand, passed", qPrintable(e)) << e << 3 << 100 << QList<int>{500} << 501;
         }
     }
     void continueAutoId()
     {
         QFETCH(QString, engine);
         QFETCH(int, numberedBefore);
+        QFETCH(int, byHand);
         QFETCH(QList<int>, lasts);
         QFETCH(int, next);
         QSqlDatabase db = TestDb::open(engine, QStringLiteral("dialect_autoid"));
         QVERIFY(makeNumbered(db, numberedBefore));
+        QVERIFY(setByHand(db, byHand));
         for (int last : lasts) {
             QString error;
             QVERIFY2(SqlDialect::continueAutoId(db, QStringLiteral("t_Numbered"), QStringLiteral("RowID"),
@@ -142,12 +160,23 @@ private slots:
         QTest::addColumn<int>("numberedBefore"); // rows the table numbered itself first
         QTest::addColumn<int>("keepUpTo");       // of those, the rows kept
         QTest::addColumn<QList<int>>("copied");  // rows written with their own numbers
+        QTest::addColumn<int>("byHand");         // the next number set by hand then (0 none)
         QTest::addColumn<int>("next");
         for (const QString& e : TestDb::engines()) {
-            QTest::addRow("%s explicit rows", qPrintable(e)) << e << 0 << 0 << QList<int>{1, 2, 3} << 4;
-            QTest::addRow("%s above own rows", qPrintable(e)) << e << 2 << 2 << QList<int>{10} << 11;
-            QTest::addRow("%s never back", qPrintable(e)) << e << 7 << 2 << QList<int>{} << 8;
-            QTest::addRow("%s empty table", qPrintable(e)) << e << 0 << 0 << QList<int>{} << 1;
+            const QByteArray name = e.toUtf8();
+            const char* n = name.constData();
+            QTest::addRow("%s explicit rows", n) << e << 0 << 0 << QList<int>{1, 2, 3} << 0 << 4;
+            QTest::addRow("%s above own rows", n) << e << 2 << 2 << QList<int>{10} << 0 << 11;
+            QTest::addRow("%s never back", n) << e << 7 << 2 << QList<int>{} << 0 << 8;
+            QTest::addRow("%s empty table", n) << e << 0 << 0 << QList<int>{} << 0 << 1;
+            // A counter an administrator set is his until a row holds its number.
+            QTest::addRow("%s set ahead by hand", n) << e << 3 << 3 << QList<int>{} << 1000 << 1000;
+            QTest::addRow("%s set ahead of copied rows", n)
+                << e << 0 << 0 << QList<int>{1, 2, 3} << 1000 << 1000;
+            QTest::addRow("%s set ahead, empty table", n) << e << 0 << 0 << QList<int>{} << 50 << 50;
+            QTest::addRow("%s set onto a row", n) << e << 3 << 3 << QList<int>{} << 2 << 4;
+            QTest::addRow("%s set, then rows copied past it", n)
+                << e << 0 << 0 << QList<int>{20, 25, 30} << 20 << 31;
         }
     }
     void autoIdsPastRows()
@@ -156,11 +185,13 @@ private slots:
         QFETCH(int, numberedBefore);
         QFETCH(int, keepUpTo);
         QFETCH(QList<int>, copied);
+        QFETCH(int, byHand);
         QFETCH(int, next);
         QSqlDatabase db = TestDb::open(engine, QStringLiteral("dialect_past"));
         QVERIFY(makeNumbered(db, numberedBefore));
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("DELETE FROM t_Numbered WHERE RowID > %1").arg(keepUpTo)));
+        QVERIFY(setByHand(db, byHand));
         for (int id : copied)
             QVERIFY(
                 q.exec(QStringLiteral("INSERT INTO t_Numbered (RowID, Note) VALUES (%1, 'copied')").arg(id)));
@@ -171,6 +202,34 @@ private slots:
                      qPrintable(error));
         }
         QCOMPARE(nextNumber(db), next);
+    }
+
+    // The counter is behind while another connection writes the table:
+    // the wait for the table ends within the session's bound and the
+    // error names the counter; once the writer is done the counter moves.
+    void autoIdsPastRowsBoundsTheWait()
+    {
+        if (!TestDb::engines().contains(QStringLiteral("postgres"))) QSKIP("no PostgreSQL server");
+        QSqlDatabase db = TestDb::open(QStringLiteral("postgres"), QStringLiteral("dialect_bound"));
+        QVERIFY(makeNumbered(db, 0));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO t_Numbered (RowID, Note) VALUES (3, 'copied')")));
+        QSqlDatabase writer = TestDb::reopen(db, QStringLiteral("writer"));
+        QVERIFY(writer.transaction());
+        QVERIFY(QSqlQuery(writer).exec(
+            QStringLiteral("INSERT INTO t_Numbered (RowID, Note) VALUES (9, 'held')")));
+        QVERIFY(q.exec(QStringLiteral("SET lock_timeout = '1ms'")));
+        const QList<QPair<QString, QString>> columns{{QStringLiteral("t_Numbered"), QStringLiteral("RowID")}};
+        QString error;
+        QVERIFY(!SqlDialect::autoIdsPastRows(db, columns, &error));
+        QVERIFY2(error.contains(QStringLiteral("t_Numbered.RowID")) &&
+                     error.contains(QStringLiteral("another connection kept the table locked too long")),
+                 qPrintable(error));
+        QVERIFY(!SqlDialect::inTransaction(db));
+        QVERIFY(writer.commit());
+        writer.close();
+        QVERIFY2(SqlDialect::autoIdsPastRows(db, columns, &error), qPrintable(error));
+        QCOMPARE(nextNumber(db), 10);
     }
 
     // What can pass (the same work may succeed on a later run) and what the
