@@ -12,7 +12,10 @@ bool InstallQtTranslations(int languageID)
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    const char* name = languageID == 1 ? "qtbase_zh_CN" : languageID == 2 ? "qtbase_zh_TW" : nullptr;
+    // 0 (none chosen yet) shows the program's own texts in simplified Chinese.
+    const char* name = languageID == 0 || languageID == 1 ? "qtbase_zh_CN"
+                       : languageID == 2                  ? "qtbase_zh_TW"
+                                                          : nullptr;
     if (!name || !QCoreApplication::instance()) return name == nullptr;
     auto* t = new QTranslator(QCoreApplication::instance());
     if (!t->load(QLatin1String(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -357,6 +357,7 @@ void tst_MainDialogs::standardButtonsInTheLanguage_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QString>("yes");
+    QTest::newRow("none chosen yet") << 0 << "确定" << "是(&Y)";
     QTest::newRow("simplified Chinese") << 1 << "确定" << "是(&Y)";
     QTest::newRow("traditional Chinese") << 2 << "確定" << "是(&Y)";
     QTest::newRow("English after Chinese") << 3 << "OK" << "&Yes";
