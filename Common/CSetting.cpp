@@ -85,11 +85,28 @@ CSetting::Entry CSetting::entry(int number) const
         Entry e{
             r.number, QString::fromUtf8(r.section), QString::fromUtf8(r.key), QString::fromUtf8(r.caption),
             r.store,  QString::fromUtf8(r.def)};
-        if (e.defaultValue.startsWith('@')) e.defaultValue = QDir(m_dir).filePath(e.defaultValue.mid(1));
+        if (e.defaultValue.startsWith('@')) {
+            e.defaultValue = QDir(m_dir).filePath(e.defaultValue.mid(1));
+            e.programFile = true;
+        }
         return e;
     }
     const QString nothing = QStringLiteral("NOTHING");
     return Entry{number, nothing, nothing, nothing, Database, nothing};
+}
+
+QString CSetting::storedFile(const QString& file) const
+{
+    if (file.trimmed().isEmpty() || QDir::isRelativePath(file)) return file;
+    const QString relative = QDir(m_dir).relativeFilePath(file);
+    if (relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative)) return file;
+    return relative;
+}
+
+QString CSetting::fullFile(const QString& stored) const
+{
+    if (stored.trimmed().isEmpty() || !QDir::isRelativePath(stored)) return stored;
+    return QDir::cleanPath(QDir(m_dir).filePath(stored));
 }
 
 QString CSetting::mainIniPath() const
@@ -145,7 +162,8 @@ QString CSetting::GetSetting(const QString& section, const QString& key, const Q
 QString CSetting::read(const Entry& e, const QString& Default, bool* ok)
 {
     m_error.clear();
-    const QString def = Default.trimmed().isEmpty() ? e.defaultValue : Default;
+    QString def = Default.trimmed().isEmpty() ? e.defaultValue : Default;
+    if (e.programFile) def = storedFile(def);
     bool good = true;
     QString value;
     switch (e.store) {
@@ -153,6 +171,12 @@ QString CSetting::read(const Entry& e, const QString& Default, bool* ok)
         IniFile ini(mainIniPath());
         if (ini.contains(e.section, e.key)) {
             value = ini.read(e.section, e.key, def);
+            // As an older program stored it: the same file, kept relative.
+            if (e.programFile && storedFile(value) != value) {
+                value = storedFile(value);
+                good = ini.write(e.section, e.key, value);
+                if (!good) m_error = QStringLiteral("cannot write %1").arg(ini.path());
+            }
         } else {
             value = def;
             if (!ini.write(e.section, e.key, def)) {
@@ -191,17 +215,18 @@ QString CSetting::read(const Entry& e, const QString& Default, bool* ok)
         break;
     }
     if (ok) *ok = good;
-    return value;
+    return e.programFile ? fullFile(value) : value;
 }
 
 bool CSetting::SetSetting(int Setting, const QString& Value)
 {
     m_error.clear();
     const Entry e = entry(Setting);
+    const QString value = e.programFile ? storedFile(Value) : Value;
     switch (e.store) {
     case MainIni: {
         IniFile ini(mainIniPath());
-        if (!ini.write(e.section, e.key, Value)) {
+        if (!ini.write(e.section, e.key, value)) {
             m_error = QStringLiteral("cannot write %1").arg(ini.path());
             return false;
         }
@@ -209,7 +234,7 @@ bool CSetting::SetSetting(int Setting, const QString& Value)
     }
     case UserStore: {
         QSettings s(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, m_title);
-        s.setValue(e.section + '/' + e.key, Value);
+        s.setValue(e.section + '/' + e.key, value);
         s.sync();
         return s.status() == QSettings::NoError;
     }
@@ -220,7 +245,7 @@ bool CSetting::SetSetting(int Setting, const QString& Value)
                                  "ON CONFLICT (Type, Attribute) DO UPDATE SET Content = excluded.Content"));
         q.addBindValue(e.section);
         q.addBindValue(e.key);
-        q.addBindValue(Value);
+        q.addBindValue(value);
         if (!q.exec()) {
             m_error = QStringLiteral("cannot store setting %1 (%2/%3): %4")
                           .arg(Setting)

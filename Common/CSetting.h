@@ -31,6 +31,9 @@ public:
         QString caption;
         int store = Database;
         QString defaultValue;
+        // A file of the program folder (the background pictures): kept
+        // relative to the folder where it lies in it, read as a full path.
+        bool programFile = false;
     };
 
     // db: the program's connection; programDir: where MAIN.INI lies (the
@@ -57,6 +60,9 @@ public:
     // The catalogue entry of a number; numbers outside the catalogue get
     // the fallback entry ("NOTHING", store 2). Folder-relative defaults
     // (the background pictures) are resolved against programDir.
+    // A setting that names a file of the program folder stores it relative
+    // to the folder (a copied folder shows its own file) and answers the
+    // full path; a file elsewhere is kept as it is.
     Entry entry(int number) const;
     static QList<int> numbers();
 
@@ -64,6 +70,8 @@ public:
 
 private:
     QString read(const Entry& e, const QString& Default, bool* ok);
+    QString storedFile(const QString& file) const;
+    QString fullFile(const QString& stored) const;
     bool readDb(const Entry& e, QString* value, bool* found);
     bool insertDbIfMissing(const Entry& e, const QString& value);
 

@@ -105,14 +105,50 @@ private Q_SLOTS:
         QCOMPARE(rows(db, "sys_Setting"), 0); // nothing of these goes to the table
     }
 
-    void backgroundDefaultIsInProgramFolder()
+    // A picture of the program folder is kept relative to it, as the
+    // database file is: a copied folder shows its own picture, and one
+    // stored whole by an older program is kept relative from its next read.
+    // A picture elsewhere stays as it is.
+    void picturesOfTheFolderStayInIt_data()
     {
-        QTemporaryDir dir;
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("stored"); // "<none>", or as MAIN.INI holds it ("@" the folder)
+        QTest::addColumn<QString>("set");    // "" none, else through SetSetting
+        QTest::addColumn<QString>("kept");   // what MAIN.INI holds afterwards
+        QTest::addColumn<QString>("read");   // what a read answers ("@" the folder)
+        for (int number : {910, 912}) {
+            const QString def = number == 910 ? "mdi.bmp" : "touch.bmp";
+            const QByteArray n = QByteArray::number(number);
+            QTest::addRow("%s default", n.data()) << number << "<none>" << "" << def << "@/" + def;
+            QTest::addRow("%s stored whole", n.data()) << number << "@/pics/a.bmp" << "" << "pics/a.bmp"
+                                                       << "@/pics/a.bmp";
+            QTest::addRow("%s chosen in the folder", n.data())
+                << number << "<none>" << "@/pics/b.jpg" << "pics/b.jpg" << "@/pics/b.jpg";
+            QTest::addRow("%s elsewhere", n.data()) << number << "/srv/share/c.bmp" << "" << "/srv/share/c.bmp"
+                                                    << "/srv/share/c.bmp";
+            QTest::addRow("%s none", n.data()) << number << "" << "" << "" << "";
+        }
+    }
+    void picturesOfTheFolderStayInIt()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, stored);
+        QFETCH(QString, set);
+        QFETCH(QString, kept);
+        QFETCH(QString, read);
+        QTemporaryDir dir, copy;
         QSqlDatabase db = freshDb("sqlite", "set_bg");
         CSetting s(db, dir.path());
-        QCOMPARE(s.GetSetting(912), QDir(dir.path()).filePath("touch.bmp"));
-        QCOMPARE(IniFile(s.mainIniPath()).read("TouchBackgroud", "FileName"),
-                 QDir(dir.path()).filePath("touch.bmp"));
+        const CSetting::Entry e = s.entry(number);
+        if (stored != "<none>")
+            QVERIFY(IniFile(s.mainIniPath()).write(e.section, e.key, stored.replace("@", dir.path())));
+        if (!set.isEmpty()) QVERIFY(s.SetSetting(number, set.replace("@", dir.path())));
+        QCOMPARE(s.GetSetting(number), QString(read).replace("@", dir.path()));
+        QCOMPARE(IniFile(s.mainIniPath()).read(e.section, e.key), kept);
+        // The folder copied: its settings name its own picture.
+        QVERIFY(QFile::copy(s.mainIniPath(), QDir(copy.path()).filePath("MAIN.INI")));
+        CSetting copied(db, copy.path());
+        QCOMPARE(copied.GetSetting(number), QString(read).replace("@", copy.path()));
     }
 
     // Table settings: inserted once when missing, never overwritten by a read.

@@ -52,6 +52,13 @@ QString ini(MainTestKit& kit, const QString& section, const QString& key)
     return IniFile(kit.file("MAIN.INI")).read(section, key);
 }
 
+// How MAIN.INI keeps a picture: relative to the program folder where it
+// lies in it, so that a copied folder shows its own.
+QString kept(MainTestKit& kit, const QString& file)
+{
+    return file.startsWith(kit.dir() + '/') ? file.mid(kit.dir().size() + 1) : file;
+}
+
 // Apply, answering the note on pictures that cannot be reached (the default
 // pictures of a new folder are not there).
 void applyAnswering(frmBackground& dlg)
@@ -101,7 +108,7 @@ void tst_frmBackground::load()
     QCOMPARE(ini(kit, "MDIBackgroud", "Position"), QString("mdiStretched"));
     applyAnswering(dlg);
     QCOMPARE(ini(kit, "TouchBackgroud", "Position"), box < 0 ? QString("mdiCentered") : position);
-    QCOMPARE(ini(kit, "TouchBackgroud", "FileName"), selected.isEmpty() ? stored : stored);
+    QCOMPARE(ini(kit, "TouchBackgroud", "FileName"), kept(kit, stored));
 }
 
 void tst_frmBackground::browse_data()
@@ -141,7 +148,7 @@ void tst_frmBackground::browse()
     QCOMPARE(dlg.lvwImage[1]->count(), 4); // the other tab is untouched
     applyAnswering(dlg);
     QCOMPARE(ini(kit, "MDIBackgroud", "FileName"),
-             selected == "(无)" ? QString() : QFileInfo(dlg.lvwImage[0]->currentItem()->data(Qt::UserRole).toString()).absoluteFilePath());
+             selected == "(无)" ? QString() : kept(kit, QFileInfo(dlg.lvwImage[0]->currentItem()->data(Qt::UserRole).toString()).absoluteFilePath()));
     frmBackground::browseSource() = nullptr;
 }
 
@@ -160,7 +167,7 @@ void tst_frmBackground::unreachableKept()
     });
     dlg.Apply();
     QVERIFY2(text.contains(gone), qPrintable(text));
-    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), gone);
+    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), kept(kit, gone));
     // Choosing "no picture" on purpose stores it.
     QListWidget* list = dlg.lvwImage[0];
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
@@ -190,13 +197,13 @@ void tst_frmBackground::reappearedKept()
     QVERIFY(QDir().mkpath(share));
     picture(pic);
     applyAnswering(dlg);
-    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), pic);
+    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), kept(kit, pic));
     if (okAfterApply)
         dlg.cmdOK->click();
     else
         applyAnswering(dlg);
     // Nobody chose another picture: the stored one stays.
-    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), pic);
+    QCOMPARE(ini(kit, "MDIBackgroud", "FileName"), kept(kit, pic));
     if (okAfterApply) return;
     // Moving to another entry and back to "no picture" (as the arrow keys
     // do) is a choice: it is stored.

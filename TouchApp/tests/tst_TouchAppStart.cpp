@@ -81,6 +81,8 @@ void tst_TouchAppStart::secondCopyEndsAtOnce()
                                                            "UserID", "InitialCatalog", "DataSource"}));
     QCOMPARE(IniFile(ini).keys("TouchApp"),
              QStringList({"HideTableID", "HideMenuUnits", "ShowCookwayTypes"}));
+    // The desktop's picture is a file of this folder: a copy of the folder shows its own.
+    QCOMPARE(IniFile(ini).read("TouchBackgroud", "FileName"), QStringLiteral("touch.bmp"));
 
     // The second copy ends before it reads anything: MAIN.INI stays away.
     QVERIFY(QFile::remove(ini));
