@@ -43,6 +43,13 @@ void ModalAnswerer::clear()
     a.m_timer.stop();
 }
 
+int ModalAnswerer::takeUnanswered()
+{
+    const int left = pending();
+    clear();
+    return left;
+}
+
 QStringList ModalAnswerer::answered()
 {
     return instance().m_answered;

@@ -31,6 +31,11 @@ public:
     // Answers still waiting; a test ends with none left.
     static int pending();
     static void clear();
+    // Clears, answering how many answers were still waiting. A cleanup
+    // takes them before anything else: a failed test must not leave the
+    // next one an answer meant for a window that never came, while the
+    // next one's own window waits forever behind it.
+    static int takeUnanswered();
     // objectNames of the windows answered since the last clear(), in order.
     static QStringList answered();
 

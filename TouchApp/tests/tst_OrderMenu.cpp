@@ -143,10 +143,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        const int unanswered = ModalAnswerer::takeUnanswered();
         m_form.reset();
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
         Clock::setCurrent(nullptr);
+        QCOMPARE(unanswered, 0);
     }
 
     void opening_data() { TestDb::addEngineRows(); }

@@ -101,11 +101,7 @@ class tst_Shift : public QObject
     }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
-    }
+    void cleanup() { QCOMPARE(ModalAnswerer::takeUnanswered(), 0); }
 
     void wholeShift_data() { TestDb::addEngineRows(); }
     void wholeShift()

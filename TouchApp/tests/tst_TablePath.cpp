@@ -70,8 +70,7 @@ private Q_SLOTS:
     void cleanup()
     {
         if (frmBillInfo::Loaded()) view()->hide();
-        QCOMPARE(ModalAnswerer::pending(), 0);
-        ModalAnswerer::clear();
+        QCOMPARE(ModalAnswerer::takeUnanswered(), 0);
     }
     void cleanupTestCase() { m_db.close(); }
 
