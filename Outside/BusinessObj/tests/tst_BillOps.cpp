@@ -454,6 +454,82 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    // A kitchen printer that fails or is stopped hands its ticket to its
+    // backup printer, then to the backup's: a ticket one of them printed is
+    // printed, and the waiter is told nothing; only a ticket none of them
+    // took is told, once, with the kitchen printer's own name. A chain that
+    // comes back to a printer ends there.
+    void backupPrinterTakesTheTicket_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("kitchen");   // the kitchen printer: "ok", "failing" or "stopped"
+        QTest::addColumn<QString>("backups");   // its backups in turn, each "ok" or "failing"
+        QTest::addColumn<int>("printedBy");     // 0 the kitchen printer, n its n-th backup, -1 none
+        for (const QString& e : TestDb::engines()) {
+            const QByteArray name = e.toUtf8();
+            const char* n = name.constData();
+            QTest::addRow("%s kitchen prints", n) << e << "ok" << "ok" << 0;
+            QTest::addRow("%s failing, backup prints", n) << e << "failing" << "ok" << 1;
+            QTest::addRow("%s stopped, backup prints", n) << e << "stopped" << "ok" << 1;
+            QTest::addRow("%s backup's backup prints", n) << e << "failing" << "failing ok" << 2;
+            QTest::addRow("%s no backup", n) << e << "failing" << "" << -1;
+            QTest::addRow("%s every backup failing", n) << e << "failing" << "failing failing" << -1;
+            QTest::addRow("%s backups come back round", n) << e << "failing" << "failing back" << -1;
+        }
+    }
+    void backupPrinterTakesTheTicket()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, kitchen);
+        QFETCH(QString, backups);
+        QFETCH(int, printedBy);
+        BusinessFixture f;
+        QVERIFY(f.setUp(engine, QStringLiteral("backup")));
+        // A printer that fails: its file is a folder.
+        const auto address = [&](int i, const QString& state) {
+            const QString file = f.dir.filePath(QStringLiteral("printer%1.prn").arg(i));
+            if (state == QLatin1String("failing")) QDir().mkpath(file);
+            return file;
+        };
+        QStringList files{address(0, kitchen)};
+        QVERIFY(f.exec(QStringLiteral("UPDATE prn_Printer SET Address = ?, IsStop = ? WHERE PrinterID = 'P1'"),
+                       {files[0], kitchen == QLatin1String("stopped") ? 1 : 0}));
+        QString previous = QStringLiteral("P1");
+        const QStringList chain = backups.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 1; i <= chain.size(); ++i) {
+            const QString id = QStringLiteral("B%1").arg(i);
+            if (chain[i - 1] == QLatin1String("back")) {
+                QVERIFY(f.exec(QStringLiteral("UPDATE prn_Printer SET BackupPrinterID = 'P1' WHERE PrinterID = ?"),
+                               {previous}));
+                break;
+            }
+            files << address(i, chain[i - 1]);
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO prn_Printer (PrinterID, PrinterName, DriverType, Address) "
+                                          "VALUES (?, ?, 0, ?)"),
+                           {id, QStringLiteral("后备%1").arg(i), files.last()}));
+            QVERIFY(f.exec(QStringLiteral("UPDATE prn_Printer SET BackupPrinterID = ? WHERE PrinterID = ?"),
+                           {id, previous}));
+            previous = id;
+        }
+        QSignalSpy told(&f.biz->Printing(), &PrintQueue::ticketFailed);
+        const QString bill = f.open(QStringLiteral("A01"));
+        QCOMPARE(f.send(bill, {BusinessFixture::item("M01", "红烧肉", 1, 20, 18)}).size(), 1);
+        QVERIFY(f.settlePrinting());
+        const int state = f.scalar(QStringLiteral("SELECT State FROM prn_PrintJob WHERE JobKind = 0")).toInt();
+        QCOMPARE(state, int(printedBy < 0 ? PrintQueue::Failed : PrintQueue::Printed));
+        for (int i = 0; i < files.size(); ++i) {
+            QFile ticket(files[i]);
+            const QString got =
+                ticket.open(QIODevice::ReadOnly) ? QStringDecoder("GB18030").decode(ticket.readAll()) : QString();
+            QCOMPARE(got.contains(QStringLiteral("红烧肉")), i == printedBy);
+        }
+        // The kitchen's ticket (the send's total ticket takes the same printers).
+        QStringList toldOf;
+        for (const QList<QVariant>& t : std::as_const(told))
+            if (t[1].toInt() == 0) toldOf << t[2].toString();
+        QCOMPARE(toldOf, printedBy < 0 ? QStringList{QStringLiteral("热菜")} : QStringList());
+    }
+
     // A file printer named by a relative path prints into the program
     // folder, whatever folder the program was started from; its folder is
     // made with the first ticket.
