@@ -55,7 +55,7 @@ frmAccounts::frmAccounts(QWidget* parent) : QDialog(parent)
     lblTitle->setStyleSheet(white);
     lblTitle->setGeometry(20, 56, 120, 36);
 
-    cboOpCode = new QComboBox(this);
+    cboOpCode = SharedLookComboBox(this);
     cboOpCode->setObjectName(QStringLiteral("cboOpCode"));
     cboOpCode->setEditable(true);
     cboOpCode->setInsertPolicy(QComboBox::NoInsert);
@@ -64,6 +64,7 @@ frmAccounts::frmAccounts(QWidget* parent) : QDialog(parent)
     connect(cboOpCode, &QComboBox::editTextChanged, this, [this](const QString&) { LoadAccounts(); });
 
     lvwAccounts = new QTreeWidget(this);
+    ShareHeaderLook(lvwAccounts);
     lvwAccounts->setObjectName(QStringLiteral("lvwAccounts"));
     lvwAccounts->setRootIsDecorated(false);
     lvwAccounts->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -4,14 +4,17 @@
 #include "SiteFiles.h"
 
 #include <QChildEvent>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTreeView>
 #include <QWidget>
 
 namespace {
@@ -70,17 +73,24 @@ void keepPictureAsItIs(QLabel* picture)
 
 const QString kDialogPicture = QStringLiteral("picBackGround");
 
-// One palette for each look. The style caches a button's drawing under its
+// One palette for each look. The style caches a control's drawing under its
 // palette's key, and every palette a widget is given, or inherits from a
 // parent that was given one, has a key of its own: drawn with its own
-// palette, each dialog of the shift would add its buttons' drawings anew.
+// palette, each dialog of the shift would add its controls' drawings anew.
+// At most SharedLooksKept looks are kept: a new one drops the look taken
+// least recently.
 QPalette sharedPalette(const QPalette& look)
 {
-    static QList<QPalette> looks;
-    for (const QPalette& p : std::as_const(looks))
-        if (p == look) return p;
-    if (looks.size() < 64) looks.append(look); // a handful of looks in all
-    return look;
+    static QList<QPalette> looks; // the look taken last first
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        if (looks.at(i) == look) {
+            looks.move(i, 0);
+            return looks.first();
+        }
+    }
+    if (looks.size() >= SharedLooksKept) looks.removeLast();
+    looks.prepend(look);
+    return looks.first();
 }
 
 const QBrush& pictureBrush()
@@ -92,6 +102,32 @@ const QBrush& pictureBrush()
     }();
     return brush;
 }
+
+// Over a picture a control draws with a picture as its window brush (its
+// dialog's, or its own), and the style outlines a control on a picture
+// darker whatever the picture: one small picture stands for them all.
+bool drawnOverPicture(const QWidget* w, const QPalette& palette)
+{
+    if (palette.window().style() == Qt::TexturePattern) return true;
+    const QWidget* form = w->window();
+    const auto* picture =
+        form ? form->findChild<QLabel*>(kDialogPicture, Qt::FindDirectChildrenOnly) : nullptr;
+    return picture && picture->isVisibleTo(form);
+}
+
+// o, made from w, draws with the shared palette of its look. kept is the
+// palette w drew with last: it stays while the look does, so a repaint
+// neither looks the look up nor can lose it to newer looks.
+void useSharedLook(QPalette& kept, QStyleOption& o, const QWidget* w)
+{
+    if (drawnOverPicture(w, o.palette)) o.palette.setBrush(QPalette::Window, pictureBrush());
+    const QPalette::ColorGroup group = o.palette.currentColorGroup();
+    if (!(kept == o.palette)) kept = sharedPalette(o.palette);
+    o.palette = kept;
+    o.palette.setCurrentColorGroup(group);
+}
+
+const char* const kKeptLook = "qovSharedLook";
 
 class SharedButtonLook : public QObject
 {
@@ -118,20 +154,32 @@ public:
         o.text = b->text();
         o.icon = b->icon();
         o.iconSize = b->iconSize();
-        // Over the dialog's picture a button drew with the picture as its
-        // window brush, and the style outlines a button on a picture
-        // darker: one small picture stands for every dialog's.
-        const QWidget* form = b->window();
-        const auto* picture =
-            form ? form->findChild<QLabel*>(kDialogPicture, Qt::FindDirectChildrenOnly) : nullptr;
-        if (picture && picture->isVisibleTo(form)) o.palette.setBrush(QPalette::Window, pictureBrush());
-        const QPalette::ColorGroup group = o.palette.currentColorGroup();
-        o.palette = sharedPalette(o.palette);
-        o.palette.setCurrentColorGroup(group);
+        QPalette kept = b->property(kKeptLook).value<QPalette>();
+        const qint64 was = kept.cacheKey();
+        useSharedLook(kept, o, b);
+        if (kept.cacheKey() != was) b->setProperty(kKeptLook, QVariant::fromValue(kept));
         QStylePainter p(b);
         p.drawControl(QStyle::CE_PushButton, o);
         return true;
     }
+};
+
+// A control the style caches drawings of, drawn with its look's shared
+// palette as a dialog's buttons are.
+template <class Control, class Option> class SharedLook : public Control
+{
+public:
+    using Control::Control;
+
+protected:
+    void initStyleOption(Option* o) const override
+    {
+        Control::initStyleOption(o);
+        useSharedLook(m_kept, *o, this);
+    }
+
+private:
+    mutable QPalette m_kept;
 };
 
 SharedButtonLook& sharedButtonLook()
@@ -256,6 +304,24 @@ void LoadDialogBackground(QWidget* form)
 void ShareButtonLook(QPushButton* button)
 {
     if (button) button->installEventFilter(&sharedButtonLook());
+}
+
+QComboBox* SharedLookComboBox(QWidget* parent)
+{
+    return new SharedLook<QComboBox, QStyleOptionComboBox>(parent);
+}
+
+void ShareHeaderLook(QTreeView* list)
+{
+    if (!list) return;
+    const QHeaderView* old = list->header();
+    auto* header = new SharedLook<QHeaderView, QStyleOptionHeader>(old->orientation(), list);
+    header->setSectionsMovable(old->sectionsMovable());
+    header->setSectionsClickable(old->sectionsClickable());
+    header->setHighlightSections(old->highlightSections());
+    header->setStretchLastSection(old->stretchLastSection());
+    header->setDefaultAlignment(old->defaultAlignment());
+    list->setHeader(header);
 }
 
 void ResetBackgroundCache()

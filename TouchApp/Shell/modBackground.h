@@ -2,8 +2,10 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
+class QTreeView;
 class QWidget;
 
 // Site pictures behind the touch forms, from the folder Background/ of the
@@ -35,6 +37,16 @@ void LoadDialogBackground(QWidget* form);
 // than caching it anew: a palette given per dialog or per state (a checked
 // look) still draws as before.
 void ShareButtonLook(QPushButton* button);
+// Looks shared at once: a new look drops the one taken least recently. A
+// control keeps its look's palette while it looks the same, so repainting
+// it takes no look anew.
+inline constexpr int SharedLooksKept = 64;
+
+// A dialog's combo box, and the header of a dialog's list, whose drawings
+// the style caches likewise, draw with their look's shared palette too. The
+// header is replaced: before the list's columns are set up.
+QComboBox* SharedLookComboBox(QWidget* parent);
+void ShareHeaderLook(QTreeView* list);
 
 // Forgets the cached defaults (tests, or after a site changed them).
 void ResetBackgroundCache();

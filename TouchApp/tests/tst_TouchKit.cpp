@@ -1,4 +1,5 @@
 #include "AppPath.h"
+#include "frmAccounts.h"
 #include "frmCheckOut.h"
 #include "frmLogin.h"
 #include "frmMenuName.h"
@@ -18,9 +19,10 @@
 
 #include <functional>
 
-// Notes the palette each button is drawn with: the style caches a button's
-// drawing under that palette's key.
-class ButtonDrawings : public QProxyStyle
+// Notes the palette each drawing the style caches (buttons, combo boxes,
+// header sections, scroll bars) is drawn with: it caches it under that
+// palette's key.
+class CachedDrawings : public QProxyStyle
 {
 public:
     struct Drawing
@@ -33,10 +35,14 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (element == CE_PushButton)
-            drawings.append(
-                {option->palette.cacheKey(), option->palette.window().style() == Qt::TexturePattern});
+        if (element == CE_PushButton || element == CE_HeaderSection) note(option);
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_ComboBox || control == CC_ScrollBar) note(option);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
     QSet<qint64> keys() const
     {
@@ -44,6 +50,12 @@ public:
         for (const Drawing& d : drawings)
             k.insert(d.paletteKey);
         return k;
+    }
+
+private:
+    void note(const QStyleOption* option) const
+    {
+        drawings.append({option->palette.cacheKey(), option->palette.window().style() == Qt::TexturePattern});
     }
 };
 
@@ -331,11 +343,12 @@ private Q_SLOTS:
         QVERIFY(img.pixelColor(150, 80) != QColor(Qt::magenta)); // drawn once at its size, not tiled
     }
 
-    // A dialog made for every bill draws its buttons with the palettes the
-    // last one drew them with, so the style's cache finds its drawings
-    // instead of adding new ones for every bill; over the picture they
-    // still draw as on a picture. The checkout's checked subject too.
-    void dialogsOfOneKindShareTheirButtonsLook_data()
+    // A dialog made for every bill draws its buttons (and its combo box and
+    // list header) with the palettes the last one drew them with, so the
+    // style's cache finds its drawings instead of adding new ones for every
+    // bill; over the picture they still draw as on a picture. The
+    // checkout's checked subject too.
+    void dialogsOfOneKindShareTheirLooks_data()
     {
         QTest::addColumn<std::function<QWidget*()>>("make");
         QTest::addColumn<bool>("picture");
@@ -348,25 +361,28 @@ private Q_SLOTS:
             }
             return f;
         };
+        const std::function<QWidget*()> accounts = [] { return new frmAccounts; };
         QTest::newRow("login, picture") << login << true;
         // The dish name's dialog, its screen keyboard's keys coloured one by one.
         QTest::newRow("dish name, picture")
             << std::function<QWidget*()>([] { return new frmMenuName; }) << true;
         QTest::newRow("checkout, picture") << checkOut << true;
         QTest::newRow("checkout, no picture") << checkOut << false;
+        QTest::newRow("credit accounts, picture") << accounts << true;
+        QTest::newRow("credit accounts, no picture") << accounts << false;
     }
-    void dialogsOfOneKindShareTheirButtonsLook()
+    void dialogsOfOneKindShareTheirLooks()
     {
         QFETCH(std::function<QWidget*()>, make);
         QFETCH(bool, picture);
         if (picture) writeBmp("Default.bmp", Qt::darkBlue, QSize(1024, 768));
         QList<QSet<qint64>> keys;
         for (int round = 0; round < 2; ++round) {
-            ButtonDrawings drawings;
+            CachedDrawings drawings;
             std::unique_ptr<QWidget> dlg(make());
-            const auto buttons = dlg->findChildren<QPushButton*>();
-            for (QPushButton* b : buttons)
-                b->setStyle(&drawings);
+            const auto controls = dlg->findChildren<QWidget*>();
+            for (QWidget* w : controls)
+                w->setStyle(&drawings);
             dlg->grab();
             // A subject checked, another, the first again.
             auto* f = qobject_cast<frmCheckOut*>(dlg.get());
@@ -376,12 +392,83 @@ private Q_SLOTS:
                 dlg->grab();
             }
             QVERIFY(!drawings.drawings.isEmpty());
-            for (const ButtonDrawings::Drawing& d : std::as_const(drawings.drawings))
+            for (const CachedDrawings::Drawing& d : std::as_const(drawings.drawings))
                 QCOMPARE(d.overPicture, picture);
             keys << drawings.keys();
             dlg.reset(); // before the style it draws with
         }
         QCOMPARE(keys[1] - keys[0], QSet<qint64>());
+    }
+
+    // More looks than are shared at once, all on one dialog over its
+    // picture, drawn again and again: every button keeps the drawing the
+    // style cached for it, however many looks there are.
+    void moreLooksThanKeptKeepTheirDrawings()
+    {
+        writeBmp("Default.bmp", Qt::darkBlue, QSize(1024, 768));
+        CachedDrawings drawings;
+        QWidget dlg;
+        dlg.setObjectName("frmCancelMenu");
+        dlg.resize(400, 400);
+        const int looks = SharedLooksKept + 16;
+        for (int i = 0; i < looks; ++i) {
+            auto* b = new QPushButton(QString::number(i), &dlg);
+            QPalette p = b->palette();
+            p.setColor(QPalette::Button, QColor(i, 128, 255 - i));
+            b->setPalette(p);
+            b->setGeometry(i % 10 * 40, i / 10 * 40, 38, 38);
+            b->setStyle(&drawings);
+        }
+        LoadDialogBackground(&dlg);
+        QSet<qint64> drawnBefore;
+        for (int drawing = 0; drawing < 3; ++drawing) {
+            drawings.drawings.clear();
+            dlg.grab();
+            QVERIFY(!drawings.drawings.isEmpty());
+            if (drawing > 0) QCOMPARE(drawings.keys() - drawnBefore, QSet<qint64>());
+            drawnBefore |= drawings.keys();
+        }
+    }
+
+    // The looks of a shift move on, dialogs in one colour after another,
+    // many more than are shared at once: a look drawn again, repainted or in
+    // the next dialog of its colour, keeps its drawings, and a look long
+    // gone is let go, so the looks kept stay as many as they were.
+    void looksMoveOn()
+    {
+        writeBmp("Default.bmp", Qt::darkBlue, QSize(1024, 768));
+        CachedDrawings drawings;
+        // The keys a dialog of that colour draws with, drawn twice over.
+        auto draw = [&](int colour) {
+            QWidget dlg;
+            dlg.setObjectName("frmCancelMenu");
+            dlg.resize(200, 100);
+            QPalette p = dlg.palette();
+            p.setColor(QPalette::Button, QColor(colour, 128, 255 - colour));
+            dlg.setPalette(p);
+            for (int i = 0; i < 2; ++i) {
+                auto* b = new QPushButton(QString::number(i), &dlg);
+                b->setGeometry(10 + i * 90, 10, 80, 40);
+                b->setStyle(&drawings);
+            }
+            LoadDialogBackground(&dlg);
+            QList<QSet<qint64>> keys;
+            for (int drawing = 0; drawing < 2; ++drawing) {
+                drawings.drawings.clear();
+                dlg.grab();
+                keys << drawings.keys();
+            }
+            return keys;
+        };
+        const QList<QSet<qint64>> first = draw(0);
+        QVERIFY(!first[0].isEmpty());
+        QCOMPARE(first[1], first[0]);
+        for (int colour = 1; colour < 3 * SharedLooksKept; ++colour) {
+            const QList<QSet<qint64>> keys = draw(colour);
+            QCOMPARE(keys[1], keys[0]);
+            QCOMPARE(draw(colour), keys);
+        }
+        QVERIFY(!draw(0)[0].intersects(first[0]));
     }
 
     void shippedPicturesLoad()
