@@ -59,6 +59,11 @@ bool beginExclusiveTransaction(QSqlDatabase& db, QString* error)
     return false;
 }
 
+QString rowLockClause(const QSqlDatabase& db)
+{
+    return engineOf(db) == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
 bool isPassingError(const QSqlDatabase& db, const QSqlError& error)
 {
     if (!error.isValid()) return false;

@@ -41,6 +41,14 @@ bool beginTransaction(QSqlDatabase& db, QString* error = nullptr);
 // for as long as lock_timeout allows.
 bool beginExclusiveTransaction(QSqlDatabase& db, QString* error = nullptr);
 
+// Appended to a SELECT of a writer's transaction that reads rows to change
+// them: the rows read are the rows written over, however many programs
+// write them. PostgreSQL: " FOR UPDATE" (the read waits for a writer that
+// holds a row, then sees its commit, and holds the rows until the end).
+// SQLite: nothing; the transaction's write lock already keeps every other
+// writer out.
+QString rowLockClause(const QSqlDatabase& db);
+
 // True when a failed statement failed for a reason that can pass and the
 // same work may succeed later: a lock not granted in time, a lost
 // connection, a full disk, an I/O error, too little memory, a serialisation

@@ -12,9 +12,9 @@ public:
 
     // Fills the card of that number. False when the query failed; *found
     // tells whether the card exists (not found leaves an empty card).
-    bool Load(const QString& cardNo, bool* found)
+    bool Load(const QString& cardNo, bool* found, Read read = Read::Plain)
     {
-        const int r = loadWhere("CardNo", cardNo);
+        const int r = loadWhere("CardNo", cardNo, read);
         if (found) *found = r == 1;
         return r >= 0;
     }

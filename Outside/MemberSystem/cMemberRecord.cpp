@@ -1,9 +1,11 @@
 #include "cMemberRecord.h"
 
+#include "SqlDialect.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
-int cMemberRecord::loadWhere(const char* column, const QVariant& value)
+int cMemberRecord::loadWhere(const char* column, const QVariant& value, Read read)
 {
     m_error.clear();
     const QSqlDatabase db = CMemberSystem::connection();
@@ -15,8 +17,9 @@ int cMemberRecord::loadWhere(const char* column, const QVariant& value)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                  .arg(cols.join(QStringLiteral(", ")), table().name, f ? f->column : QString()));
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                  .arg(cols.join(QStringLiteral(", ")), table().name, f ? f->column : QString(),
+                       read == Read::ToChange ? SqlDialect::rowLockClause(db) : QString()));
     q.addBindValue(RecordValue::toDatabase(f ? f->type : FieldType::Text, value, db));
     if (!f || !q.exec()) {
         m_error = f ? q.lastError().text() : QStringLiteral("no column %1").arg(QLatin1String(column));

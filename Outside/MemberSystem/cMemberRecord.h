@@ -14,10 +14,17 @@ public:
 
     QString lastError() const { return m_error; }
 
+    // How a load reads its row.
+    enum class Read
+    {
+        Plain,
+        ToChange // held until the caller's transaction ends: what it saves is what it read
+    };
+
 protected:
     // Reads the first row whose column equals value. 1 read, 0 none (the
     // record is then new and empty), -1 the query failed (lastError).
-    int loadWhere(const char* column, const QVariant& value);
+    int loadWhere(const char* column, const QVariant& value, Read read = Read::Plain);
 
 private:
     QString m_error;

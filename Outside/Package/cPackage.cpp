@@ -675,8 +675,12 @@ bool cPackage::applyTable(int ord, const cPackageTable& t)
         if (rule == RowRule::Newer) selected << sqlColumn(table, schemaColumn(table, kChangeTime));
         QSqlQuery held(Target);
         held.setForwardOnly(true);
-        held.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                         .arg(selected.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR "))));
+        // Rows that a newer one may replace are read as held: the time
+        // compared is that of the row deleted, even where a till changed it
+        // meanwhile.
+        held.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                         .arg(selected.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR ")),
+                              rule == RowRule::Newer ? SqlDialect::rowLockClause(Target) : QString()));
         for (int i = 0; i < values.size(); ++i)
             held.bindValue(i, values[i]);
         if (!held.exec())

@@ -81,7 +81,9 @@ Outcome applyEntry(cCardLog& entry, cMemberCard& card, cMemberCards& cards, QStr
     if (which < 0) return Outcome::UnknownOperation;
     bool found = false;
     // "换卡" names the card by its old number, as every other operation does.
-    if (!card.Load(entry.CardNo(), &found)) {
+    // Read as held: a till's payment made meanwhile is in the balance the
+    // entry adds to, never written over.
+    if (!card.Load(entry.CardNo(), &found, cMemberCard::Read::ToChange)) {
         *why = card.lastError();
         return Outcome::Failed;
     }

@@ -1,7 +1,8 @@
 // Member data exchange at chain size: 100,000 members with 200,000 cards
 // exported into a package (rows, compression, marking the rows sent) and
 // imported into an empty database, against the bare work: the same rows
-// copied by plain statements into an SQLite file plus gzip, and back.
+// copied by plain statements into an SQLite file plus gzip, and back; then
+// imported once more where every row is held already.
 // Time and peak memory (the resident high-water mark, reset before each
 // step) are printed per engine.
 // Run: bench_sync [members] (SQLite; PostgreSQL too when QOV_TEST_PG_HOST is
@@ -267,6 +268,9 @@ int main(int argc, char** argv)
         print("package export", measure([&] { return packageExport(src, pkg); }));
         print("bare import", measure([&] { return bareImport(bare + QStringLiteral(".gz"), dstBare); }));
         print("package import", measure([&] { return packageImport(pkg + QStringLiteral(".pkg"), dstPkg); }));
+        // Into the database the rows came from: every card is held, so each
+        // is compared with (and locked as) the row it replaces.
+        print("held import", measure([&] { return packageImport(pkg + QStringLiteral(".pkg"), src); }));
     }
     return 0;
 }

@@ -22,21 +22,6 @@ int exportRun(const SyncSite& office)
     return runTool(QStringLiteral("qovExportData"), office.path());
 }
 
-// True once the server shows at least n backends of the database waiting
-// for a lock (a row, a table or an advisory lock).
-bool lockWaiters(const QSqlDatabase& watch, int n)
-{
-    return QTest::qWaitFor(
-        [&] {
-            QSqlQuery q(watch);
-            return q.exec(QStringLiteral(
-                       "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                       "AND wait_event_type = 'Lock'")) &&
-                   q.next() && q.value(0).toInt() >= n;
-        },
-        60000);
-}
-
 // A tool to run: its name and its program folder.
 struct Run
 {
@@ -61,17 +46,6 @@ void runInTurn(const SyncSite& site, const char* lock, const Run& first, const R
     holder.close();
     QCOMPARE(finished(*one), 0);
     QCOMPARE(finished(*two), 0);
-}
-
-// True once the site's run log holds the record.
-bool logShows(const SyncSite& site, const QString& record)
-{
-    return QTest::qWaitFor(
-        [&] {
-            site.use();
-            return site.log().contains(record);
-        },
-        60000);
 }
 
 } // namespace
