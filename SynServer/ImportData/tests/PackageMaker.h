@@ -111,7 +111,7 @@ inline int runTool(const QString& name, const QString& folder, const QStringList
 
 // True once the server shows at least n backends of the database waiting
 // for a lock (a row, a table or an advisory lock).
-bool lockWaiters(const QSqlDatabase& watch, int n)
+inline bool lockWaiters(const QSqlDatabase& watch, int n)
 {
     return QTest::qWaitFor(
         [&] {
@@ -125,7 +125,7 @@ bool lockWaiters(const QSqlDatabase& watch, int n)
 }
 
 // True once the site's run log holds the record.
-bool logShows(const SyncSite& site, const QString& record)
+inline bool logShows(const SyncSite& site, const QString& record)
 {
     return QTest::qWaitFor(
         [&] {
