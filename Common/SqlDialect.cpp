@@ -113,6 +113,13 @@ bool isPassingError(const QSqlDatabase& db, const QSqlError& error)
     return false;
 }
 
+bool isConflict(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (!error.isValid() || engineOf(db) != Engine::PostgreSQL) return false;
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
 bool beginSnapshotTransaction(QSqlDatabase& db)
 {
     if (!db.transaction()) return false;

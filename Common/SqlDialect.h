@@ -56,6 +56,11 @@ QString rowLockClause(const QSqlDatabase& db);
 // value, a missing column).
 bool isPassingError(const QSqlDatabase& db, const QSqlError& error);
 
+// True when the server ended the statement's transaction to break a
+// deadlock or a serialisation conflict (PostgreSQL 40P01, 40001): the same
+// work in a new transaction may pass.
+bool isConflict(const QSqlDatabase& db, const QSqlError& error);
+
 // Begins a transaction whose reads all see one snapshot, and whose writes
 // fail when another connection changed the same rows after that snapshot
 // (PostgreSQL: repeatable read; SQLite in write-ahead mode already works so).

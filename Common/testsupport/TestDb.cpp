@@ -106,6 +106,41 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     return q.value(0);
 }
 
+bool lockWaiters(const QSqlDatabase& watch, int n, const QString& kind)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QSqlQuery q(watch);
+            q.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND wait_event_type = 'Lock' AND (? = '' OR wait_event = ?)"));
+            q.addBindValue(kind.isNull() ? QStringLiteral("") : kind);
+            q.addBindValue(kind.isNull() ? QStringLiteral("") : kind);
+            return q.exec() && q.next() && q.value(0).toInt() >= n;
+        },
+        60000);
+}
+
+bool holdUpdatesOf(const QSqlDatabase& db, const QString& table, int key)
+{
+    const QString name = QStringLiteral("hold_%1_%2").arg(table.toLower()).arg(key);
+    // Not prepared: the server prepares no CREATE.
+    QSqlQuery q(db);
+    for (const QString& sql :
+         {QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                         "PERFORM pg_advisory_lock_shared(%2); PERFORM pg_advisory_unlock_shared(%2); RETURN "
+                         "NULL; END $$")
+              .arg(name)
+              .arg(key),
+          QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+              .arg(name, table)})
+        if (!q.exec(sql)) {
+            qWarning().noquote() << sql << q.lastError().text();
+            return false;
+        }
+    return true;
+}
+
 QVariant scalarInFile(const QString& file, const QString& sql)
 {
     const QString name = QStringLiteral("scalarInFile");

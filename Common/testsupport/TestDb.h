@@ -28,6 +28,17 @@ bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values
 // The first value of the first row; invalid when there is none.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
+// True once the server shows at least n backends of watch's PostgreSQL
+// database waiting for a lock (a row, a table or an advisory lock); with
+// kind, a lock of that kind ("advisory", "transactionid", ...).
+bool lockWaiters(const QSqlDatabase& watch, int n, const QString& kind = QString());
+
+// PostgreSQL: every update of a row of table then waits, after the row is
+// written and before the statement ends, for the advisory lock key (take
+// it with pg_advisory_lock(key) to hold the writers there, free it to let
+// them go on).
+bool holdUpdatesOf(const QSqlDatabase& db, const QString& table, int key);
+
 // The same on a private connection to an SQLite file that exists.
 QVariant scalarInFile(const QString& file, const QString& sql);
 

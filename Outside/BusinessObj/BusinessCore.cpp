@@ -35,9 +35,40 @@ QString BusinessCore::personName(const QString& userID)
 
 bool BusinessCore::run(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
-    QString error;
-    if (!BusinessData::exec(q, sql, values, &error)) return fail(error);
+    if (!BusinessData::exec(q, sql, values, nullptr)) return failSql(q.lastError());
     return true;
+}
+
+bool BusinessCore::failSql(const QSqlError& error)
+{
+    fail(error.text());
+    conflict = SqlDialect::isConflict(db, error);
+    return false;
+}
+
+bool BusinessCore::inTransaction() const
+{
+    return SqlDialect::inTransaction(db);
+}
+
+void BusinessCore::forgetAttempt()
+{
+    // Its transaction was rolled back: nothing of it is to be printed.
+    print.dropQueued();
+    forgetLines();
+    lastError.clear();
+    conflict = false;
+}
+
+QString BusinessCore::conflictRefusal()
+{
+    return QStringLiteral("another terminal was changing the same bill, card or member at the same "
+                          "moment; nothing was stored: try again");
+}
+
+void BusinessCore::refuseConflict()
+{
+    fail(conflictRefusal());
 }
 
 bool BusinessCore::run(Stmt& q, const QString& sql, const QVariantList& values)
@@ -63,7 +94,7 @@ QSqlQuery* BusinessCore::prepared(const QString& sql)
     auto q = std::make_unique<QSqlQuery>(db);
     BusinessData::exactNumbers(*q);
     if (!q->prepare(sql)) {
-        fail(q->lastError().text());
+        failSql(q->lastError());
         return nullptr;
     }
     return m_statements.emplace(sql, std::move(q)).first->second.get();
@@ -73,7 +104,7 @@ bool BusinessCore::runPrepared(QSqlQuery* q, const QVariantList& values)
 {
     if (!q) return false;
     m_binds[q].bindAll(*q, values);
-    if (!q->exec()) return fail(q->lastError().text());
+    if (!q->exec()) return failSql(q->lastError());
     return true;
 }
 

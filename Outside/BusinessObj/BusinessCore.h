@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <optional>
@@ -120,8 +121,34 @@ public:
         lastError = why;
         billChanged = false;
         billLocked = false;
+        conflict = false;
         return false;
     }
+    // The same for a statement the server refused.
+    bool failSql(const QSqlError& error);
+    // The server ended the write's transaction to break a deadlock or a
+    // serialisation conflict.
+    bool conflict = false;
+
+    // Runs a till's write (attempt sets ok). One that the server ended to
+    // break a deadlock or a serialisation conflict runs once more from its
+    // start in a new transaction, so it checks again what the caller's
+    // screen showed; inside a transaction of the caller's the caller
+    // decides. One that meets a conflict again is refused with our own text,
+    // never the server's.
+    template <class Attempt> void write(bool& ok, Attempt&& attempt)
+    {
+        const bool own = !inTransaction();
+        conflict = false;
+        ok = false;
+        attempt();
+        if (!ok && conflict && own) {
+            forgetAttempt();
+            attempt();
+        }
+        if (!ok && conflict) refuseConflict();
+    }
+    static QString conflictRefusal();
     // The bill no longer comes to what the caller's screen showed.
     bool failChanged(const QString& why)
     {
@@ -210,6 +237,10 @@ public:
     bool cachedControl(int number);
 
 private:
+    bool inTransaction() const;
+    // What a failed attempt left in memory: tickets queued, the bill remembered.
+    void forgetAttempt();
+    void refuseConflict();
     void expireCache();
     bool queueKitchenLines(QSqlQuery& lines, const Remarks& remarks, const QString& title,
                            const QString& billID, const Actor& who, int kind, bool recordSubBill,

@@ -247,7 +247,7 @@ static bool insertLines(BusinessCore& c, const NewLines& lines)
         }
         const bool stored = ins->exec();
         ins->finish();
-        if (!stored) return c.fail(ins->lastError().text());
+        if (!stored) return c.failSql(ins->lastError());
         int lineNo = 0;
         for (const auto& s : it.SubItems()) {
             const QVariantList v{it.BillItemID(),
@@ -268,7 +268,7 @@ static bool insertLines(BusinessCore& c, const NewLines& lines)
             subBinds.bindAll(*sub, v);
             const bool subStored = sub->exec();
             sub->finish();
-            if (!subStored) return c.fail(sub->lastError().text());
+            if (!subStored) return c.failSql(sub->lastError());
             s->setBillItemID(it.BillItemID());
             s->setLineNo(lineNo);
             s->setBillID(it.BillID());
@@ -294,87 +294,91 @@ static bool logGifts(BusinessCore& c, const NewLines& lines, const BusinessCore:
 
 void CBillItemOps::AddItems(const QString& billID, QList<cBillItem>& items, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (items.isEmpty()) {
-        c.fail(QStringLiteral("no lines to add"));
-        return;
-    }
-    QStringList dishes;
-    for (const cBillItem& it : items) {
-        if (it.MenuID().trimmed().isEmpty()) {
-            c.fail(QStringLiteral("a line has no dish"));
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        c.lastError.clear();
+        if (items.isEmpty()) {
+            c.fail(QStringLiteral("no lines to add"));
             return;
         }
-        if (it.MenuAmount().isNegative() || it.MenuPrice().isNegative() || it.MenuPrice2().isNegative() ||
-            it.CookwayPrice().isNegative()) {
-            c.fail(QStringLiteral("negative amount or price on %1").arg(it.MenuName()));
-            return;
-        }
-        QString why = BusinessData::textRefusal(it);
-        for (const auto& [value, what] : {std::pair{it.MenuAmount(), "amount"},
-                                          {it.MenuPrice(), "price"},
-                                          {it.MenuPrice2(), "member price"},
-                                          {it.CookwayPrice(), "surcharge"}})
-            if (why.isEmpty()) why = BusinessData::moneyRefusal(value, QString::fromLatin1(what));
-        for (const auto& sub : it.SubItems()) {
-            if (sub->CookwayPrice().isNegative() || sub->CookwayAmount().isNegative()) {
-                c.fail(QStringLiteral("negative cooking-way price on %1").arg(it.MenuName()));
+        QStringList dishes;
+        for (const cBillItem& it : items) {
+            if (it.MenuID().trimmed().isEmpty()) {
+                c.fail(QStringLiteral("a line has no dish"));
                 return;
             }
-            if (why.isEmpty()) why = BusinessData::textRefusal(*sub);
-            if (why.isEmpty())
-                why = BusinessData::moneyRefusal(sub->CookwayPrice(), QStringLiteral("cooking-way price"));
-            if (why.isEmpty())
-                why = BusinessData::moneyRefusal(sub->CookwayAmount(), QStringLiteral("cooking-way amount"));
+            if (it.MenuAmount().isNegative() || it.MenuPrice().isNegative() || it.MenuPrice2().isNegative() ||
+                it.CookwayPrice().isNegative()) {
+                c.fail(QStringLiteral("negative amount or price on %1").arg(it.MenuName()));
+                return;
+            }
+            QString why = BusinessData::textRefusal(it);
+            for (const auto& [value, what] : {std::pair{it.MenuAmount(), "amount"},
+                                              {it.MenuPrice(), "price"},
+                                              {it.MenuPrice2(), "member price"},
+                                              {it.CookwayPrice(), "surcharge"}})
+                if (why.isEmpty()) why = BusinessData::moneyRefusal(value, QString::fromLatin1(what));
+            for (const auto& sub : it.SubItems()) {
+                if (sub->CookwayPrice().isNegative() || sub->CookwayAmount().isNegative()) {
+                    c.fail(QStringLiteral("negative cooking-way price on %1").arg(it.MenuName()));
+                    return;
+                }
+                if (why.isEmpty()) why = BusinessData::textRefusal(*sub);
+                if (why.isEmpty())
+                    why =
+                        BusinessData::moneyRefusal(sub->CookwayPrice(), QStringLiteral("cooking-way price"));
+                if (why.isEmpty())
+                    why = BusinessData::moneyRefusal(sub->CookwayAmount(),
+                                                     QStringLiteral("cooking-way amount"));
+            }
+            if (!why.isEmpty()) {
+                c.fail(it.MenuName() + QStringLiteral(": ") + why);
+                return;
+            }
+            if (!dishes.contains(it.MenuID())) dishes << it.MenuID();
         }
-        if (!why.isEmpty()) {
-            c.fail(it.MenuName() + QStringLiteral(": ") + why);
+        if (!c.dishesExist(dishes)) return;
+        const BusinessCore::Actor who = c.actor(m_userID);
+        Tx tx(c.db);
+        if (!tx.ok()) {
+            c.fail(tx.error());
             return;
         }
-        if (!dishes.contains(it.MenuID())) dishes << it.MenuID();
-    }
-    if (!c.dishesExist(dishes)) return;
-    const BusinessCore::Actor who = c.actor(m_userID);
-    Tx tx(c.db);
-    if (!tx.ok()) {
-        c.fail(tx.error());
-        return;
-    }
-    const int n = int(items.size());
-    BusinessCore::Bill bill;
-    NewLines lines;
-    // When this object added to the bill last, the lock and the new sums go
-    // in one statement; otherwise the bill is locked and read first.
-    bool stored = false;
-    if (c.lastLines(billID, bill)) {
-        bill.itemSeq += n;
-        lines = newLines(c, bill, items, who);
-        // Beyond the limit on what was remembered: the long way below
-        // decides on the bill as it stands.
-        if (BusinessCore::withinLimit(lines.totals, lines.cookway) &&
-            !c.lockBillWithSums(bill, n, lines.totals, lines.cookway, stored))
+        const int n = int(items.size());
+        BusinessCore::Bill bill;
+        NewLines lines;
+        // When this object added to the bill last, the lock and the new sums go
+        // in one statement; otherwise the bill is locked and read first.
+        bool stored = false;
+        if (c.lastLines(billID, bill)) {
+            bill.itemSeq += n;
+            lines = newLines(c, bill, items, who);
+            // Beyond the limit on what was remembered: the long way below
+            // decides on the bill as it stands.
+            if (BusinessCore::withinLimit(lines.totals, lines.cookway) &&
+                !c.lockBillWithSums(bill, n, lines.totals, lines.cookway, stored))
+                return;
+        }
+        c.forgetLines();
+        if (!stored) {
+            if (!c.lockBill(billID, bill, false, false, n)) return;
+            lines = newLines(c, bill, items, who);
+        }
+        if (!insertLines(c, lines) || !logGifts(c, lines, who) ||
+            (!stored && !c.storeTotals(bill.billID, lines.totals, lines.cookway)) || !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
             return;
-    }
-    c.forgetLines();
-    if (!stored) {
-        if (!c.lockBill(billID, bill, false, false, n)) return;
-        lines = newLines(c, bill, items, who);
-    }
-    if (!insertLines(c, lines) || !logGifts(c, lines, who) ||
-        (!stored && !c.storeTotals(bill.billID, lines.totals, lines.cookway)) || !tx.commit()) {
-        if (c.lastError.isEmpty()) c.fail(tx.error());
-        return;
-    }
-    bill.consume = lines.totals.sumOfConsume;
-    bill.sent = lines.totals.sumOfSent;
-    bill.cancel = lines.totals.sumOfCancel;
-    bill.cookway = lines.cookway;
-    c.rememberLines(bill);
-    c.afterCommit(tx);
-    items = lines.items;
-    ok = true;
+        }
+        bill.consume = lines.totals.sumOfConsume;
+        bill.sent = lines.totals.sumOfSent;
+        bill.cancel = lines.totals.sumOfCancel;
+        bill.cookway = lines.cookway;
+        c.rememberLines(bill);
+        c.afterCommit(tx);
+        items = lines.items;
+        ok = true;
+    });
 }
 
 static void serving(BusinessCore& c, const QString& opsUserID, const QString& itemID, int state,
@@ -402,324 +406,345 @@ static void serving(BusinessCore& c, const QString& opsUserID, const QString& it
 
 void CBillItemOps::HurryItem(const QString& billItemID, const QString& remark, bool& ok)
 {
-    serving(*m_core, m_userID, billItemID, 3, QStringLiteral("催菜单"), TicketKind::Hurry,
-            QStringLiteral("Hurry"), remark, ok);
+    m_core->write(ok, [&] {
+        serving(*m_core, m_userID, billItemID, 3, QStringLiteral("催菜单"), TicketKind::Hurry,
+                QStringLiteral("Hurry"), remark, ok);
+    });
 }
 
 void CBillItemOps::HoldItem(const QString& billItemID, const QString& remark, bool& ok)
 {
-    serving(*m_core, m_userID, billItemID, 5, QStringLiteral("叫起单"), TicketKind::Hold,
-            QStringLiteral("Hold"), remark, ok);
+    m_core->write(ok, [&] {
+        serving(*m_core, m_userID, billItemID, 5, QStringLiteral("叫起单"), TicketKind::Hold,
+                QStringLiteral("Hold"), remark, ok);
+    });
 }
 
 void CBillItemOps::ServeItem(const QString& billItemID, Currency onTableAmount, const QString& remark,
                              bool& ok)
 {
-    ok = false;
-    m_core->lastError.clear();
-    if (!m_core->checkRemark(remark)) return;
-    ItemWrite w(*m_core, billItemID, m_userID);
-    if (!w.ready) return;
-    if (onTableAmount.isNegative() || onTableAmount > w.line.remaining()) {
-        m_core->fail(QStringLiteral("the served amount must lie between 0 and what is left"));
-        return;
-    }
-    if (!setColumns(*m_core, billItemID, QStringLiteral("OnTableAmount = ?"), {onTableAmount.toVariant()}) ||
-        !m_core->log(w.bill.billID, billItemID, QStringLiteral("Serve"), onTableAmount, Currency(), QString(),
-                     w.who, remark))
-        return;
-    ok = w.finish(false);
+    m_core->write(ok, [&] {
+        ok = false;
+        m_core->lastError.clear();
+        if (!m_core->checkRemark(remark)) return;
+        ItemWrite w(*m_core, billItemID, m_userID);
+        if (!w.ready) return;
+        if (onTableAmount.isNegative() || onTableAmount > w.line.remaining()) {
+            m_core->fail(QStringLiteral("the served amount must lie between 0 and what is left"));
+            return;
+        }
+        if (!setColumns(*m_core, billItemID, QStringLiteral("OnTableAmount = ?"),
+                        {onTableAmount.toVariant()}) ||
+            !m_core->log(w.bill.billID, billItemID, QStringLiteral("Serve"), onTableAmount, Currency(),
+                         QString(), w.who, remark))
+            return;
+        ok = w.finish(false);
+    });
 }
 
 void CBillItemOps::ChangePrice(const QString& billItemID, Currency price, Currency price2,
                                const QString& remark, bool& ok)
 {
-    ok = false;
-    if (price.isNegative() || price2.isNegative()) {
-        m_core->fail(QStringLiteral("a price cannot be negative"));
-        return;
-    }
-    for (const QString& why : {BusinessData::moneyRefusal(price, QStringLiteral("price")),
-                               BusinessData::moneyRefusal(price2, QStringLiteral("member price"))})
-        if (!why.isEmpty()) {
-            m_core->fail(why);
+    m_core->write(ok, [&] {
+        ok = false;
+        if (price.isNegative() || price2.isNegative()) {
+            m_core->fail(QStringLiteral("a price cannot be negative"));
             return;
         }
-    if (!m_core->checkRemark(remark)) return;
-    ItemWrite w(*m_core, billItemID, m_userID);
-    if (!w.ready) return;
-    if (w.line.remaining() <= Currency()) {
-        m_core->fail(QStringLiteral("nothing of the line is left"));
-        return;
-    }
-    if (!setColumns(*m_core, billItemID, QStringLiteral("MenuPrice = ?, MenuPrice2 = ?, AuthUserID = ?"),
-                    {price.toVariant(), price2.toVariant(), w.who.authUserID}) ||
-        !m_core->log(w.bill.billID, billItemID, QStringLiteral("ChangePrice"), w.line.remaining(), price,
-                     QStringLiteral("%1/%2 -> %3/%4")
-                         .arg(w.line.price.toString(2), w.line.price2.toString(2), price.toString(2),
-                              price2.toString(2)),
-                     w.who, remark))
-        return;
-    ok = w.finish();
+        for (const QString& why : {BusinessData::moneyRefusal(price, QStringLiteral("price")),
+                                   BusinessData::moneyRefusal(price2, QStringLiteral("member price"))})
+            if (!why.isEmpty()) {
+                m_core->fail(why);
+                return;
+            }
+        if (!m_core->checkRemark(remark)) return;
+        ItemWrite w(*m_core, billItemID, m_userID);
+        if (!w.ready) return;
+        if (w.line.remaining() <= Currency()) {
+            m_core->fail(QStringLiteral("nothing of the line is left"));
+            return;
+        }
+        if (!setColumns(*m_core, billItemID, QStringLiteral("MenuPrice = ?, MenuPrice2 = ?, AuthUserID = ?"),
+                        {price.toVariant(), price2.toVariant(), w.who.authUserID}) ||
+            !m_core->log(w.bill.billID, billItemID, QStringLiteral("ChangePrice"), w.line.remaining(), price,
+                         QStringLiteral("%1/%2 -> %3/%4")
+                             .arg(w.line.price.toString(2), w.line.price2.toString(2), price.toString(2),
+                                  price2.toString(2)),
+                         w.who, remark))
+            return;
+        ok = w.finish();
+    });
 }
 
 void CBillItemOps::ChangeAmount(const QString& billItemID, Currency newAmount, const QString& unitID,
                                 const QString& unitName, const QString& remark, bool& ok)
 {
-    ok = false;
-    if (newAmount <= Currency()) {
-        m_core->fail(QStringLiteral("the new amount must be above 0"));
-        return;
-    }
-    const QString tooMuch = BusinessData::moneyRefusal(newAmount, QStringLiteral("amount"));
-    if (!tooMuch.isEmpty()) {
-        m_core->fail(tooMuch);
-        return;
-    }
-    if (!m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("MenuUnitID"), unitID,
-                           QStringLiteral("unit code")) ||
-        !m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("MenuUnitName"), unitName,
-                           QStringLiteral("unit name")) ||
-        !m_core->checkRemark(remark))
-        return;
-    ItemWrite w(*m_core, billItemID, m_userID);
-    if (!w.ready) return;
-    const Currency remaining = w.line.remaining();
-    if (remaining <= Currency()) {
-        m_core->fail(QStringLiteral("nothing of the line is left"));
-        return;
-    }
-    const Currency diff = newAmount - remaining;
-    QString sets = QStringLiteral("MenuUnitID = ?, MenuUnitName = ?, AuthUserID = ?");
-    QVariantList values{unitID, unitName, w.who.authUserID};
-    if (diff > Currency()) {
-        sets += QStringLiteral(", MenuAmount = ?");
-        values << (w.line.amount + diff).toVariant();
-    } else if (diff < Currency()) {
-        sets += QStringLiteral(", CancelAmount = ?");
-        values << (w.line.cancel - diff).toVariant();
-        if (w.line.onTable > newAmount) {
-            sets += QStringLiteral(", OnTableAmount = ?");
+    m_core->write(ok, [&] {
+        ok = false;
+        if (newAmount <= Currency()) {
+            m_core->fail(QStringLiteral("the new amount must be above 0"));
+            return;
+        }
+        const QString tooMuch = BusinessData::moneyRefusal(newAmount, QStringLiteral("amount"));
+        if (!tooMuch.isEmpty()) {
+            m_core->fail(tooMuch);
+            return;
+        }
+        if (!m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("MenuUnitID"), unitID,
+                               QStringLiteral("unit code")) ||
+            !m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("MenuUnitName"), unitName,
+                               QStringLiteral("unit name")) ||
+            !m_core->checkRemark(remark))
+            return;
+        ItemWrite w(*m_core, billItemID, m_userID);
+        if (!w.ready) return;
+        const Currency remaining = w.line.remaining();
+        if (remaining <= Currency()) {
+            m_core->fail(QStringLiteral("nothing of the line is left"));
+            return;
+        }
+        const Currency diff = newAmount - remaining;
+        QString sets = QStringLiteral("MenuUnitID = ?, MenuUnitName = ?, AuthUserID = ?");
+        QVariantList values{unitID, unitName, w.who.authUserID};
+        if (diff > Currency()) {
+            sets += QStringLiteral(", MenuAmount = ?");
+            values << (w.line.amount + diff).toVariant();
+        } else if (diff < Currency()) {
+            sets += QStringLiteral(", CancelAmount = ?");
+            values << (w.line.cancel - diff).toVariant();
+            if (w.line.onTable > newAmount) {
+                sets += QStringLiteral(", OnTableAmount = ?");
+                values << newAmount.toVariant();
+            }
+        }
+        if (w.line.isSent) {
+            sets += QStringLiteral(", SentAmount = ?");
             values << newAmount.toVariant();
         }
-    }
-    if (w.line.isSent) {
-        sets += QStringLiteral(", SentAmount = ?");
-        values << newAmount.toVariant();
-    }
-    const QString unitNote =
-        unitID == w.line.unitID ? QString() : w.line.unitName + QStringLiteral(" -> ") + unitName;
-    if (!setColumns(*m_core, billItemID, sets, values) ||
-        !m_core->log(w.bill.billID, billItemID,
-                     diff < Currency() ? QStringLiteral("Cancel") : QStringLiteral("ChangeAmount"), diff,
-                     w.line.price, unitNote, w.who, remark))
-        return;
-    // The kitchen hears of a change to a line it already has: the dish line
-    // carries how many more or fewer, not the line's new total.
-    if (w.line.isSubBill && !diff.isZero()) {
-        const bool more = diff > Currency();
-        const QString title = more ? QStringLiteral("加菜单") : QStringLiteral("退菜单");
-        if (!m_core->queueKitchen(title + QStringLiteral(" ") + (more ? QStringLiteral("+") : QString()) +
-                                      diff.toString(2),
-                                  w.bill.billID, {billItemID}, w.who,
-                                  more ? TicketKind::AddAmount : TicketKind::Cancel, false, diff.abs()))
+        const QString unitNote =
+            unitID == w.line.unitID ? QString() : w.line.unitName + QStringLiteral(" -> ") + unitName;
+        if (!setColumns(*m_core, billItemID, sets, values) ||
+            !m_core->log(w.bill.billID, billItemID,
+                         diff < Currency() ? QStringLiteral("Cancel") : QStringLiteral("ChangeAmount"), diff,
+                         w.line.price, unitNote, w.who, remark))
             return;
-    }
-    ok = w.finish();
+        // The kitchen hears of a change to a line it already has: the dish line
+        // carries how many more or fewer, not the line's new total.
+        if (w.line.isSubBill && !diff.isZero()) {
+            const bool more = diff > Currency();
+            const QString title = more ? QStringLiteral("加菜单") : QStringLiteral("退菜单");
+            if (!m_core->queueKitchen(title + QStringLiteral(" ") + (more ? QStringLiteral("+") : QString()) +
+                                          diff.toString(2),
+                                      w.bill.billID, {billItemID}, w.who,
+                                      more ? TicketKind::AddAmount : TicketKind::Cancel, false, diff.abs()))
+                return;
+        }
+        ok = w.finish();
+    });
 }
 
 void CBillItemOps::SentItem(const QString& billItemID, Currency amount, const QString& remark, bool& ok)
 {
-    ok = false;
-    if (amount.isNegative()) {
-        m_core->fail(QStringLiteral("the free amount cannot be negative"));
-        return;
-    }
-    if (!m_core->checkRemark(remark)) return;
-    ItemWrite w(*m_core, billItemID, m_userID, amount.isZero() ? 0 : 1);
-    if (!w.ready) return;
-    const Currency remaining = w.line.remaining();
-    if (remaining <= Currency()) {
-        m_core->fail(QStringLiteral("nothing of the line is left"));
-        return;
-    }
-    if (amount.isZero()) {
-        if (!w.line.isSent) {
-            m_core->fail(QStringLiteral("the line is not free"));
+    m_core->write(ok, [&] {
+        ok = false;
+        if (amount.isNegative()) {
+            m_core->fail(QStringLiteral("the free amount cannot be negative"));
             return;
         }
-        if (!setColumns(*m_core, billItemID, QStringLiteral("IsSent = 0, SentAmount = 0, AuthUserID = ?"),
-                        {w.who.authUserID}) ||
-            !m_core->log(w.bill.billID, billItemID, QStringLiteral("UnSent"), remaining, w.line.price,
-                         QString(), w.who, remark))
+        if (!m_core->checkRemark(remark)) return;
+        ItemWrite w(*m_core, billItemID, m_userID, amount.isZero() ? 0 : 1);
+        if (!w.ready) return;
+        const Currency remaining = w.line.remaining();
+        if (remaining <= Currency()) {
+            m_core->fail(QStringLiteral("nothing of the line is left"));
+            return;
+        }
+        if (amount.isZero()) {
+            if (!w.line.isSent) {
+                m_core->fail(QStringLiteral("the line is not free"));
+                return;
+            }
+            if (!setColumns(*m_core, billItemID, QStringLiteral("IsSent = 0, SentAmount = 0, AuthUserID = ?"),
+                            {w.who.authUserID}) ||
+                !m_core->log(w.bill.billID, billItemID, QStringLiteral("UnSent"), remaining, w.line.price,
+                             QString(), w.who, remark))
+                return;
+            ok = w.finish();
+            return;
+        }
+        if (w.line.isSent) {
+            m_core->fail(QStringLiteral("the line is already free"));
+            return;
+        }
+        if (amount > remaining) {
+            m_core->fail(QStringLiteral("more than is left of the line"));
+            return;
+        }
+        if (amount == remaining) {
+            if (!setColumns(*m_core, billItemID, QStringLiteral("IsSent = 1, SentAmount = ?, AuthUserID = ?"),
+                            {amount.toVariant(), w.who.authUserID}))
+                return;
+        } else {
+            // A part given free becomes a line of its own; the surcharge stays
+            // with the part that is paid.
+            const QString newID = m_core->newLineID(w.bill, w.bill.itemSeq);
+            if (!copyLine(*m_core, billItemID, newID, w.bill.billID, amount, true, false) ||
+                !setColumns(*m_core, billItemID, QStringLiteral("MenuAmount = ?"),
+                            {(w.line.amount - amount).toVariant()}) ||
+                !setColumns(*m_core, newID, QStringLiteral("AuthUserID = ?"), {w.who.authUserID}))
+                return;
+        }
+        if (!m_core->log(w.bill.billID, billItemID, QStringLiteral("Sent"), amount, w.line.price, QString(),
+                         w.who, remark))
             return;
         ok = w.finish();
-        return;
-    }
-    if (w.line.isSent) {
-        m_core->fail(QStringLiteral("the line is already free"));
-        return;
-    }
-    if (amount > remaining) {
-        m_core->fail(QStringLiteral("more than is left of the line"));
-        return;
-    }
-    if (amount == remaining) {
-        if (!setColumns(*m_core, billItemID, QStringLiteral("IsSent = 1, SentAmount = ?, AuthUserID = ?"),
-                        {amount.toVariant(), w.who.authUserID}))
-            return;
-    } else {
-        // A part given free becomes a line of its own; the surcharge stays
-        // with the part that is paid.
-        const QString newID = m_core->newLineID(w.bill, w.bill.itemSeq);
-        if (!copyLine(*m_core, billItemID, newID, w.bill.billID, amount, true, false) ||
-            !setColumns(*m_core, billItemID, QStringLiteral("MenuAmount = ?"),
-                        {(w.line.amount - amount).toVariant()}) ||
-            !setColumns(*m_core, newID, QStringLiteral("AuthUserID = ?"), {w.who.authUserID}))
-            return;
-    }
-    if (!m_core->log(w.bill.billID, billItemID, QStringLiteral("Sent"), amount, w.line.price, QString(),
-                     w.who, remark))
-        return;
-    ok = w.finish();
+    });
 }
 
 void CBillItemOps::CancelItem(const QString& billItemID, Currency amount, int kind, const QString& reason,
                               const QString& remark, bool& ok)
 {
-    ok = false;
-    if (amount <= Currency()) {
-        m_core->fail(QStringLiteral("the returned amount must be above 0"));
-        return;
-    }
-    // The reason goes whole into the line and the change log.
-    if (!m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("CancelReason"), reason,
-                           QStringLiteral("cancel reason")) ||
-        !m_core->checkText(QStringLiteral("bi_ItemLog"), QStringLiteral("Reason"), reason,
-                           QStringLiteral("cancel reason")) ||
-        !m_core->checkRemark(remark))
-        return;
-    ItemWrite w(*m_core, billItemID, m_userID);
-    if (!w.ready) return;
-    const Currency remaining = w.line.remaining();
-    if (amount > remaining) {
-        m_core->fail(QStringLiteral("more than is left of the line (%1)").arg(remaining.toString(2)));
-        return;
-    }
-    const Currency left = remaining - amount;
-    QString sets = QStringLiteral("CancelAmount = ?, CancelReason = ?, AuthUserID = ?");
-    QVariantList values{(w.line.cancel + amount).toVariant(), reason, w.who.authUserID};
-    if (w.line.onTable > left) {
-        sets += QStringLiteral(", OnTableAmount = ?");
-        values << left.toVariant();
-    }
-    if (w.line.isSent) {
-        sets += QStringLiteral(", SentAmount = ?");
-        values << left.toVariant();
-    }
-    if (!setColumns(*m_core, billItemID, sets, values) ||
-        !m_core->log(w.bill.billID, billItemID, QStringLiteral("Cancel"), amount, w.line.price, reason, w.who,
-                     remark.isEmpty() ? QString::number(kind) : remark))
-        return;
-    // The dish line carries the amount returned; the reason is a line of
-    // the ticket, not part of its title (a short label).
-    if (w.line.isSubBill &&
-        !m_core->queueKitchen(QStringLiteral("退菜单 -") + amount.toString(2), w.bill.billID, {billItemID},
-                              w.who, TicketKind::Cancel, false, amount,
-                              reason.isEmpty() ? QString() : QStringLiteral("原因: ") + reason))
-        return;
-    ok = w.finish();
+    m_core->write(ok, [&] {
+        ok = false;
+        if (amount <= Currency()) {
+            m_core->fail(QStringLiteral("the returned amount must be above 0"));
+            return;
+        }
+        // The reason goes whole into the line and the change log.
+        if (!m_core->checkText(QStringLiteral("bi_TempBillItem"), QStringLiteral("CancelReason"), reason,
+                               QStringLiteral("cancel reason")) ||
+            !m_core->checkText(QStringLiteral("bi_ItemLog"), QStringLiteral("Reason"), reason,
+                               QStringLiteral("cancel reason")) ||
+            !m_core->checkRemark(remark))
+            return;
+        ItemWrite w(*m_core, billItemID, m_userID);
+        if (!w.ready) return;
+        const Currency remaining = w.line.remaining();
+        if (amount > remaining) {
+            m_core->fail(QStringLiteral("more than is left of the line (%1)").arg(remaining.toString(2)));
+            return;
+        }
+        const Currency left = remaining - amount;
+        QString sets = QStringLiteral("CancelAmount = ?, CancelReason = ?, AuthUserID = ?");
+        QVariantList values{(w.line.cancel + amount).toVariant(), reason, w.who.authUserID};
+        if (w.line.onTable > left) {
+            sets += QStringLiteral(", OnTableAmount = ?");
+            values << left.toVariant();
+        }
+        if (w.line.isSent) {
+            sets += QStringLiteral(", SentAmount = ?");
+            values << left.toVariant();
+        }
+        if (!setColumns(*m_core, billItemID, sets, values) ||
+            !m_core->log(w.bill.billID, billItemID, QStringLiteral("Cancel"), amount, w.line.price, reason,
+                         w.who, remark.isEmpty() ? QString::number(kind) : remark))
+            return;
+        // The dish line carries the amount returned; the reason is a line of
+        // the ticket, not part of its title (a short label).
+        if (w.line.isSubBill &&
+            !m_core->queueKitchen(QStringLiteral("退菜单 -") + amount.toString(2), w.bill.billID,
+                                  {billItemID}, w.who, TicketKind::Cancel, false, amount,
+                                  reason.isEmpty() ? QString() : QStringLiteral("原因: ") + reason))
+            return;
+        ok = w.finish();
+    });
 }
 
 void CBillItemOps::TransferItem(const QString& billItemID, const QString& targetBillID, Currency amount,
                                 bool& ok, const QString& shownBillID, const QString& shownTableID,
                                 int shownSubTableNo)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (amount.isNegative()) {
-        c.fail(QStringLiteral("the amount to move cannot be negative"));
-        return;
-    }
-    const QString sourceID = shownBillID;
-    if (sourceID == targetBillID) {
-        c.fail(QStringLiteral("the line is already on that bill"));
-        return;
-    }
-    const BusinessCore::Actor who = c.actor(m_userID);
-    Tx tx(c.db);
-    if (!tx.ok()) {
-        c.fail(tx.error());
-        return;
-    }
-    // Both bills locked in one order, so two moves never wait on each other.
-    BusinessCore::Bill source, target;
-    const bool sourceFirst = sourceID < targetBillID;
-    if (!c.lockShownBill(sourceFirst ? sourceID : targetBillID, sourceFirst ? source : target, who.userID,
-                         sourceFirst ? 0 : 1) ||
-        !c.lockShownBill(sourceFirst ? targetBillID : sourceID, sourceFirst ? target : source, who.userID,
-                         sourceFirst ? 1 : 0))
-        return;
-    if (source.tableID != shownTableID || source.subTableNo != shownSubTableNo) {
-        c.failChanged(QStringLiteral("the bill %1 is no longer on %2*%3")
-                          .arg(sourceID, shownTableID)
-                          .arg(shownSubTableNo));
-        return;
-    }
-    // The line must still be on the bill the screen showed it on.
-    Line line;
-    bool missing = false;
-    if (!readLine(c, billItemID, source.billID, line, &missing)) {
-        if (missing) c.failChanged(QStringLiteral("the line %1 is no longer on the bill %2").arg(billItemID, sourceID));
-        return;
-    }
-    const Currency remaining = line.remaining();
-    if (remaining <= Currency()) {
-        c.fail(QStringLiteral("nothing of the line is left"));
-        return;
-    }
-    if (amount > remaining) {
-        c.fail(QStringLiteral("more than is left of the line"));
-        return;
-    }
-    BusinessCore::Stmt q;
-    QString movedID = billItemID;
-    if (amount.isZero() || amount == remaining) {
-        // On condition that it is still on the source bill: of two moves of
-        // one line exactly one finds it there.
-        if (!c.run(q,
-                   QStringLiteral("UPDATE bi_TempBillItem SET BillID = ?, ModifyTime = %1 WHERE BillItemID = ? "
-                                  "AND BillID = ?")
-                       .arg(c.now()),
-                   {target.billID, billItemID, source.billID}))
-            return;
-        if (q.numRowsAffected() != 1) {
-            c.failChanged(QStringLiteral("the line %1 is no longer on the bill %2").arg(billItemID, sourceID));
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        c.lastError.clear();
+        if (amount.isNegative()) {
+            c.fail(QStringLiteral("the amount to move cannot be negative"));
             return;
         }
-        if (!c.run(q, QStringLiteral("UPDATE bi_TempSubItem SET BillID = ? WHERE BillItemID = ?"),
-                   {target.billID, billItemID}))
+        const QString sourceID = shownBillID;
+        if (sourceID == targetBillID) {
+            c.fail(QStringLiteral("the line is already on that bill"));
             return;
-    } else {
-        movedID = c.newLineID(target, target.itemSeq);
-        if (!copyLine(c, billItemID, movedID, target.billID, amount, line.isSent, false) ||
-            !setColumns(c, billItemID, QStringLiteral("MenuAmount = ?"),
-                        {(line.amount - amount).toVariant()}))
+        }
+        const BusinessCore::Actor who = c.actor(m_userID);
+        Tx tx(c.db);
+        if (!tx.ok()) {
+            c.fail(tx.error());
             return;
-        if (line.isSent &&
-            !setColumns(c, billItemID, QStringLiteral("SentAmount = ?"), {(remaining - amount).toVariant()}))
+        }
+        // Both bills locked in one order, so two moves never wait on each other.
+        BusinessCore::Bill source, target;
+        const bool sourceFirst = sourceID < targetBillID;
+        if (!c.lockShownBill(sourceFirst ? sourceID : targetBillID, sourceFirst ? source : target, who.userID,
+                             sourceFirst ? 0 : 1) ||
+            !c.lockShownBill(sourceFirst ? targetBillID : sourceID, sourceFirst ? target : source, who.userID,
+                             sourceFirst ? 1 : 0))
             return;
-    }
-    const Currency moved = amount.isZero() ? remaining : amount;
-    if (!c.log(source.billID, billItemID, QStringLiteral("TransferOut"), moved, line.price, target.billID,
-               who, QString()) ||
-        !c.log(target.billID, movedID, QStringLiteral("TransferIn"), moved, line.price, source.billID, who,
-               QString()) ||
-        !c.recount(source) || !c.recount(target) || !tx.commit()) {
-        if (c.lastError.isEmpty()) c.fail(tx.error());
-        return;
-    }
-    c.afterCommit(tx);
-    ok = true;
+        if (source.tableID != shownTableID || source.subTableNo != shownSubTableNo) {
+            c.failChanged(QStringLiteral("the bill %1 is no longer on %2*%3")
+                              .arg(sourceID, shownTableID)
+                              .arg(shownSubTableNo));
+            return;
+        }
+        // The line must still be on the bill the screen showed it on.
+        Line line;
+        bool missing = false;
+        if (!readLine(c, billItemID, source.billID, line, &missing)) {
+            if (missing)
+                c.failChanged(
+                    QStringLiteral("the line %1 is no longer on the bill %2").arg(billItemID, sourceID));
+            return;
+        }
+        const Currency remaining = line.remaining();
+        if (remaining <= Currency()) {
+            c.fail(QStringLiteral("nothing of the line is left"));
+            return;
+        }
+        if (amount > remaining) {
+            c.fail(QStringLiteral("more than is left of the line"));
+            return;
+        }
+        BusinessCore::Stmt q;
+        QString movedID = billItemID;
+        if (amount.isZero() || amount == remaining) {
+            // On condition that it is still on the source bill: of two moves of
+            // one line exactly one finds it there.
+            if (!c.run(q,
+                       QStringLiteral(
+                           "UPDATE bi_TempBillItem SET BillID = ?, ModifyTime = %1 WHERE BillItemID = ? "
+                           "AND BillID = ?")
+                           .arg(c.now()),
+                       {target.billID, billItemID, source.billID}))
+                return;
+            if (q.numRowsAffected() != 1) {
+                c.failChanged(
+                    QStringLiteral("the line %1 is no longer on the bill %2").arg(billItemID, sourceID));
+                return;
+            }
+            if (!c.run(q, QStringLiteral("UPDATE bi_TempSubItem SET BillID = ? WHERE BillItemID = ?"),
+                       {target.billID, billItemID}))
+                return;
+        } else {
+            movedID = c.newLineID(target, target.itemSeq);
+            if (!copyLine(c, billItemID, movedID, target.billID, amount, line.isSent, false) ||
+                !setColumns(c, billItemID, QStringLiteral("MenuAmount = ?"),
+                            {(line.amount - amount).toVariant()}))
+                return;
+            if (line.isSent && !setColumns(c, billItemID, QStringLiteral("SentAmount = ?"),
+                                           {(remaining - amount).toVariant()}))
+                return;
+        }
+        const Currency moved = amount.isZero() ? remaining : amount;
+        if (!c.log(source.billID, billItemID, QStringLiteral("TransferOut"), moved, line.price, target.billID,
+                   who, QString()) ||
+            !c.log(target.billID, movedID, QStringLiteral("TransferIn"), moved, line.price, source.billID,
+                   who, QString()) ||
+            !c.recount(source) || !c.recount(target) || !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
+            return;
+        }
+        c.afterCommit(tx);
+        ok = true;
+    });
 }

@@ -1,4 +1,5 @@
 #include "BusinessCore.h"
+#include "SqlDialect.h"
 
 #include <QSqlQuery>
 #include <QTime>
@@ -137,67 +138,73 @@ QDate CBillOps::GetBusinessDate(const QDateTime& time)
 
 void CBillOps::ChangePeopleCount(const QString& billID, int peopleCount, bool& ok)
 {
-    ok = false;
-    if (peopleCount < 0 || peopleCount > 9999) {
-        m_core->fail(QStringLiteral("bad guest count"));
-        return;
-    }
-    BillWrite w(*m_core, billID, m_userID);
-    if (!w.ready) return;
-    if (!w.set(QStringLiteral("PeopleCount = ?"), {peopleCount}) ||
-        !m_core->log(billID, QString(), QStringLiteral("PeopleCount"), Currency(peopleCount), Currency(),
-                     QString(), w.who, QString::number(w.bill.peopleCount)))
-        return;
-    ok = w.finish(false);
+    m_core->write(ok, [&] {
+        ok = false;
+        if (peopleCount < 0 || peopleCount > 9999) {
+            m_core->fail(QStringLiteral("bad guest count"));
+            return;
+        }
+        BillWrite w(*m_core, billID, m_userID);
+        if (!w.ready) return;
+        if (!w.set(QStringLiteral("PeopleCount = ?"), {peopleCount}) ||
+            !m_core->log(billID, QString(), QStringLiteral("PeopleCount"), Currency(peopleCount), Currency(),
+                         QString(), w.who, QString::number(w.bill.peopleCount)))
+            return;
+        ok = w.finish(false);
+    });
 }
 
 void CBillOps::ChangeServiceRate(const QString& billID, Currency rate, bool& ok)
 {
-    ok = false;
-    if (rate.isNegative() || rate > Currency(1)) {
-        m_core->fail(QStringLiteral("the service rate must lie between 0 and 1"));
-        return;
-    }
-    BillWrite w(*m_core, billID, m_userID);
-    if (!w.ready) return;
-    w.bill.serviceRate = rate;
-    if (!w.set(QStringLiteral("ServiceRate = ?, AuthUserID = ?"), {rate.toVariant(), w.who.authUserID}) ||
-        !m_core->log(billID, QString(), QStringLiteral("ServiceRate"), rate, Currency(), QString(), w.who,
-                     QString()))
-        return;
-    ok = w.finish(true);
+    m_core->write(ok, [&] {
+        ok = false;
+        if (rate.isNegative() || rate > Currency(1)) {
+            m_core->fail(QStringLiteral("the service rate must lie between 0 and 1"));
+            return;
+        }
+        BillWrite w(*m_core, billID, m_userID);
+        if (!w.ready) return;
+        w.bill.serviceRate = rate;
+        if (!w.set(QStringLiteral("ServiceRate = ?, AuthUserID = ?"), {rate.toVariant(), w.who.authUserID}) ||
+            !m_core->log(billID, QString(), QStringLiteral("ServiceRate"), rate, Currency(), QString(), w.who,
+                         QString()))
+            return;
+        ok = w.finish(true);
+    });
 }
 
 void CBillOps::DoDiscount(const QString& billID, const QString& discountID, Currency rate, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    QString name;
-    if (discountID.isEmpty()) {
-        rate = Currency(1);
-    } else {
-        if (rate <= Currency() || rate > Currency(1)) {
-            c.fail(QStringLiteral("the discount rate must lie above 0 and at most 1"));
-            return;
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        QString name;
+        if (discountID.isEmpty()) {
+            rate = Currency(1);
+        } else {
+            if (rate <= Currency() || rate > Currency(1)) {
+                c.fail(QStringLiteral("the discount rate must lie above 0 and at most 1"));
+                return;
+            }
+            BusinessCore::Stmt q;
+            if (!c.run(q, QStringLiteral("SELECT DiscountName, IsStop FROM dd_Discount WHERE DiscountID = ?"),
+                       {discountID}))
+                return;
+            if (!q.next() || q.value(1).toInt() != 0) {
+                c.fail(QStringLiteral("no discount %1").arg(discountID));
+                return;
+            }
+            name = q.value(0).toString();
         }
-        BusinessCore::Stmt q;
-        if (!c.run(q, QStringLiteral("SELECT DiscountName, IsStop FROM dd_Discount WHERE DiscountID = ?"),
-                   {discountID}))
+        BillWrite w(c, billID, m_userID);
+        if (!w.ready) return;
+        w.bill.discountRate = rate;
+        if (!w.set(QStringLiteral("DiscountID = ?, DiscountName = ?, DiscountRate = ?, AuthUserID = ?"),
+                   {discountID, name, rate.toVariant(), w.who.authUserID}) ||
+            !c.log(billID, QString(), QStringLiteral("Discount"), rate, Currency(), discountID, w.who, name))
             return;
-        if (!q.next() || q.value(1).toInt() != 0) {
-            c.fail(QStringLiteral("no discount %1").arg(discountID));
-            return;
-        }
-        name = q.value(0).toString();
-    }
-    BillWrite w(c, billID, m_userID);
-    if (!w.ready) return;
-    w.bill.discountRate = rate;
-    if (!w.set(QStringLiteral("DiscountID = ?, DiscountName = ?, DiscountRate = ?, AuthUserID = ?"),
-               {discountID, name, rate.toVariant(), w.who.authUserID}) ||
-        !c.log(billID, QString(), QStringLiteral("Discount"), rate, Currency(), discountID, w.who, name))
-        return;
-    ok = w.finish(true);
+        ok = w.finish(true);
+    });
 }
 
 void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& ok)
@@ -207,100 +214,108 @@ void CBillOps::SetMember(const QString& billID, const QString& memberID, bool& o
 
 void CBillOps::SetMember(const QString& billID, const QString& memberID, const QString& memberCardID, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID);
-    if (!w.ready) return;
-    // The card as it stands under the bill's lock: it may have been reported
-    // lost, or be another member's, since the dialog read it.
-    cMember member;
-    if (!memberID.isEmpty()) {
-        if (!member.Load(memberID, memberCardID)) {
-            c.fail(memberCardID.isEmpty() ? QStringLiteral("no member %1").arg(memberID)
-                                          : QStringLiteral("the member %1 has no card %2").arg(memberID, memberCardID));
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        BillWrite w(c, billID, m_userID);
+        if (!w.ready) return;
+        // The card as it stands under the bill's lock: it may have been reported
+        // lost, or be another member's, since the dialog read it.
+        cMember member;
+        if (!memberID.isEmpty()) {
+            if (!member.Load(memberID, memberCardID)) {
+                c.fail(memberCardID.isEmpty()
+                           ? QStringLiteral("no member %1").arg(memberID)
+                           : QStringLiteral("the member %1 has no card %2").arg(memberID, memberCardID));
+                return;
+            }
+            if (member.MemberCardID().isEmpty() || member.IsLost() || member.IsStop() ||
+                (member.ValidDate().isValid() && member.ValidDate().date() < QDate::currentDate())) {
+                c.fail(QStringLiteral("the member %1 has no card in use").arg(memberID));
+                return;
+            }
+        }
+        BusinessCore::Stmt q;
+        // The member's own discount comes and goes with the member, and never
+        // replaces a discount the bill was given otherwise.
+        QString discountID, discountName;
+        if (!c.run(
+                q,
+                QStringLiteral("SELECT DiscountID, DiscountName, MemberID FROM bi_TempBill WHERE BillID = ?"),
+                {billID}) ||
+            !q.next())
             return;
-        }
-        if (member.MemberCardID().isEmpty() || member.IsLost() || member.IsStop() ||
-            (member.ValidDate().isValid() && member.ValidDate().date() < QDate::currentDate())) {
-            c.fail(QStringLiteral("the member %1 has no card in use").arg(memberID));
-            return;
-        }
-    }
-    BusinessCore::Stmt q;
-    // The member's own discount comes and goes with the member, and never
-    // replaces a discount the bill was given otherwise.
-    QString discountID, discountName;
-    if (!c.run(q,
-               QStringLiteral("SELECT DiscountID, DiscountName, MemberID FROM bi_TempBill WHERE BillID = ?"),
-               {billID}) ||
-        !q.next())
-        return;
-    discountID = q.value(0).toString();
-    discountName = q.value(1).toString();
-    const QString oldMember = q.value(2).toString();
-    q.finish();
-    QString sets = QStringLiteral("MemberID = ?, MemberCardID = ?, MemberName = ?, AuthUserID = ?");
-    QVariantList values{memberID, member.MemberCardID(), memberID.isEmpty() ? QString() : member.MemberName(),
-                        w.who.authUserID};
-    if (!oldMember.isEmpty()) {
-        cMember old;
-        if (old.Load(oldMember) && !old.DiscountID().isEmpty() && old.DiscountID() == discountID) {
-            sets += QStringLiteral(", DiscountID = '', DiscountName = '', DiscountRate = 1");
-            w.bill.discountRate = Currency(1);
-            discountID.clear();
-        }
-    }
-    if (!memberID.isEmpty() && discountID.isEmpty() && w.bill.discountRate == Currency(1) &&
-        member.DiscountRate() > Currency() && member.DiscountRate() < Currency(1)) {
-        QString name;
-        if (c.run(q, QStringLiteral("SELECT DiscountName FROM dd_Discount WHERE DiscountID = ?"),
-                  {member.DiscountID()}) &&
-            q.next())
-            name = q.value(0).toString();
+        discountID = q.value(0).toString();
+        discountName = q.value(1).toString();
+        const QString oldMember = q.value(2).toString();
         q.finish();
-        sets += QStringLiteral(", DiscountID = ?, DiscountName = ?, DiscountRate = ?");
-        values << member.DiscountID() << name << member.DiscountRate().toVariant();
-        w.bill.discountRate = member.DiscountRate();
-    }
-    w.bill.memberID = memberID;
-    if (!w.set(sets, values) || !c.log(billID, QString(), QStringLiteral("Member"), Currency(), Currency(),
-                                       memberID, w.who, oldMember))
-        return;
-    ok = w.finish(true);
+        QString sets = QStringLiteral("MemberID = ?, MemberCardID = ?, MemberName = ?, AuthUserID = ?");
+        QVariantList values{memberID, member.MemberCardID(),
+                            memberID.isEmpty() ? QString() : member.MemberName(), w.who.authUserID};
+        if (!oldMember.isEmpty()) {
+            cMember old;
+            if (old.Load(oldMember) && !old.DiscountID().isEmpty() && old.DiscountID() == discountID) {
+                sets += QStringLiteral(", DiscountID = '', DiscountName = '', DiscountRate = 1");
+                w.bill.discountRate = Currency(1);
+                discountID.clear();
+            }
+        }
+        if (!memberID.isEmpty() && discountID.isEmpty() && w.bill.discountRate == Currency(1) &&
+            member.DiscountRate() > Currency() && member.DiscountRate() < Currency(1)) {
+            QString name;
+            if (c.run(q, QStringLiteral("SELECT DiscountName FROM dd_Discount WHERE DiscountID = ?"),
+                      {member.DiscountID()}) &&
+                q.next())
+                name = q.value(0).toString();
+            q.finish();
+            sets += QStringLiteral(", DiscountID = ?, DiscountName = ?, DiscountRate = ?");
+            values << member.DiscountID() << name << member.DiscountRate().toVariant();
+            w.bill.discountRate = member.DiscountRate();
+        }
+        w.bill.memberID = memberID;
+        if (!w.set(sets, values) || !c.log(billID, QString(), QStringLiteral("Member"), Currency(),
+                                           Currency(), memberID, w.who, oldMember))
+            return;
+        ok = w.finish(true);
+    });
 }
 
 void CBillOps::PreCheckOut(const QString& billID, PreCheck direction, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID, true);
-    if (!w.ready) return;
-    // Decided under the lock: the bill may have gone that way meanwhile.
-    if (w.bill.isChecked != (direction == PreCheck::Undo)) {
-        c.fail(QStringLiteral("不允许埋单"));
-        return;
-    }
-    if (w.bill.isChecked) {
-        if (!w.set(QStringLiteral("IsChecked = 0, IsCheckOuting = 0, AuthUserID = ?"), {w.who.authUserID}) ||
-            !c.log(billID, QString(), QStringLiteral("UnCheckOut"), Currency(), Currency(), QString(), w.who,
-                   QString()))
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        BillWrite w(c, billID, m_userID, true);
+        if (!w.ready) return;
+        // Decided under the lock: the bill may have gone that way meanwhile.
+        if (w.bill.isChecked != (direction == PreCheck::Undo)) {
+            c.fail(QStringLiteral("不允许埋单"));
             return;
-    } else {
-        if (!w.set(QStringLiteral(
-                       "IsChecked = 1, IsCheckOuting = 1, CheckCount = CheckCount + 1, ChargeUserID = ?, "
-                       "ChargePerson = ?, CheckTime = %1")
-                       .arg(c.now()),
-                   {w.who.userID, w.who.person}) ||
-            !c.log(billID, QString(), QStringLiteral("PreCheckOut"), Currency(), Currency(), QString(), w.who,
-                   QString()))
-            return;
-        if (!c.recount(w.bill)) return;
-        if (!c.cachedControl(903) && !c.queueBillTicket(QStringLiteral("埋单"), billID, false, w.who,
-                                                        TicketKind::PreCheckOut, false, {c.localPrinter()}))
-            return;
-    }
-    if (!c.refreshTables({w.bill.tableID})) return;
-    ok = w.finish(false);
+        }
+        if (w.bill.isChecked) {
+            if (!w.set(QStringLiteral("IsChecked = 0, IsCheckOuting = 0, AuthUserID = ?"),
+                       {w.who.authUserID}) ||
+                !c.log(billID, QString(), QStringLiteral("UnCheckOut"), Currency(), Currency(), QString(),
+                       w.who, QString()))
+                return;
+        } else {
+            if (!w.set(QStringLiteral(
+                           "IsChecked = 1, IsCheckOuting = 1, CheckCount = CheckCount + 1, ChargeUserID = ?, "
+                           "ChargePerson = ?, CheckTime = %1")
+                           .arg(c.now()),
+                       {w.who.userID, w.who.person}) ||
+                !c.log(billID, QString(), QStringLiteral("PreCheckOut"), Currency(), Currency(), QString(),
+                       w.who, QString()))
+                return;
+            if (!c.recount(w.bill)) return;
+            if (!c.cachedControl(903) &&
+                !c.queueBillTicket(QStringLiteral("埋单"), billID, false, w.who, TicketKind::PreCheckOut,
+                                   false, {c.localPrinter()}))
+                return;
+        }
+        if (!c.refreshTables({w.bill.tableID})) return;
+        ok = w.finish(false);
+    });
 }
 
 namespace {
@@ -515,16 +530,19 @@ void settle(BusinessCore& c, const QString& opsUserID, const QString& billID, cP
         p.setBillID(billID);
     }
     if (!memberID.isEmpty()) {
+        // Read under the member's row lock: a till that settles a bill of
+        // the same member meanwhile is waited for, and both bills count.
         BusinessCore::Stmt m;
-        if (!c.run(m, QStringLiteral("SELECT SumOfConsume FROM mb_Member WHERE MemberID = ?"), {memberID}))
+        if (!c.run(m,
+                   QStringLiteral("SELECT SumOfConsume FROM mb_Member WHERE MemberID = ?") +
+                       SqlDialect::rowLockClause(c.db),
+                   {memberID}))
             return;
         if (m.next()) {
-            const QVariant raw = m.value(0);
+            const Currency total = Currency::fromVariant(m.value(0)) + due; // never set counts as 0
             m.finish();
-            if (!c.run(m,
-                       QStringLiteral(
-                           "UPDATE mb_Member SET SumOfConsume = ? WHERE MemberID = ? AND SumOfConsume = ?"),
-                       {(Currency::fromVariant(raw) + due).toVariant(), memberID, raw}))
+            if (!c.run(m, QStringLiteral("UPDATE mb_Member SET SumOfConsume = ? WHERE MemberID = ?"),
+                       {total.toVariant(), memberID}))
                 return;
         }
     }
@@ -542,162 +560,193 @@ void settle(BusinessCore& c, const QString& opsUserID, const QString& billID, cP
     ok = w.finish(false);
 }
 
+// The settlement as a till's write: a second attempt starts from the lines
+// as the caller gave them, not as the first one filled them in.
+void settleAsWrite(BusinessCore& c, const QString& opsUserID, const QString& billID, cPayments& payments,
+                   Currency change, Settle how, std::optional<Currency> shownDue, Currency& recountedDue,
+                   bool& ok)
+{
+    QList<cPayment> given;
+    for (int i = 1; i <= payments.Count(); ++i)
+        given << *payments.Item(i);
+    bool first = true;
+    c.write(ok, [&] {
+        if (!first)
+            for (int i = 1; i <= payments.Count() && i <= given.size(); ++i)
+                *payments.Item(i) = given[i - 1];
+        first = false;
+        settle(c, opsUserID, billID, payments, change, how, shownDue, recountedDue, ok);
+    });
+}
+
 } // namespace
 
 void CBillOps::CheckOut(const QString& billID, cPayments& payments, Currency change, bool print, bool& ok,
                         std::optional<Currency> shownDue)
 {
     Q_UNUSED(print); // the receipt is PrintCheckOutBill's
-    settle(*m_core, m_userID, billID, payments, change, Settle::WithChange, shownDue, m_recountedDue, ok);
+    settleAsWrite(*m_core, m_userID, billID, payments, change, Settle::WithChange, shownDue, m_recountedDue,
+                  ok);
 }
 
 void CBillOps::JustCheckOut(const QString& billID, cPayments& payments, Currency shownDue, bool& ok)
 {
-    settle(*m_core, m_userID, billID, payments, Currency(), Settle::AsReceived, shownDue, m_recountedDue, ok);
+    settleAsWrite(*m_core, m_userID, billID, payments, Currency(), Settle::AsReceived, shownDue,
+                  m_recountedDue, ok);
 }
 
 void CBillOps::NullCheckOut(const QString& billID, int reserved, bool& ok, std::optional<Currency> shownDue)
 {
-    Q_UNUSED(reserved);
-    ok = false;
-    BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID, true);
-    if (!w.ready) return;
-    BillSums::Totals sums;
-    if (!c.recount(w.bill, &sums)) return;
-    if (shownDue && *shownDue != sums.sumToPay) {
-        m_recountedDue = sums.sumToPay;
-        c.failChanged(QStringLiteral("the bill changed: it comes to %1 now, not %2")
-                          .arg(sums.sumToPay.toString(2), shownDue->toString(2)));
-        return;
-    }
-    if (!w.set(QStringLiteral(
-                   "SumOfPaid = 0, SumOfChange = 0, IsChecked = 1, IsNullCheckOut = 1, ChargeUserID = ?, "
-                   "ChargePerson = ?, CheckTime = %1, AuthUserID = ?")
-                   .arg(c.now()),
-               {w.who.userID, w.who.person, w.who.authUserID}) ||
-        !c.log(billID, QString(), QStringLiteral("NullCheckOut"), Currency(), Currency(), QString(), w.who,
-               QString()) ||
-        !moveToSettled(c, billID) || !c.refreshTables({w.bill.tableID}))
-        return;
-    ok = w.finish(false);
+    m_core->write(ok, [&] {
+        Q_UNUSED(reserved);
+        ok = false;
+        BusinessCore& c = *m_core;
+        BillWrite w(c, billID, m_userID, true);
+        if (!w.ready) return;
+        BillSums::Totals sums;
+        if (!c.recount(w.bill, &sums)) return;
+        if (shownDue && *shownDue != sums.sumToPay) {
+            m_recountedDue = sums.sumToPay;
+            c.failChanged(QStringLiteral("the bill changed: it comes to %1 now, not %2")
+                              .arg(sums.sumToPay.toString(2), shownDue->toString(2)));
+            return;
+        }
+        if (!w.set(QStringLiteral(
+                       "SumOfPaid = 0, SumOfChange = 0, IsChecked = 1, IsNullCheckOut = 1, ChargeUserID = ?, "
+                       "ChargePerson = ?, CheckTime = %1, AuthUserID = ?")
+                       .arg(c.now()),
+                   {w.who.userID, w.who.person, w.who.authUserID}) ||
+            !c.log(billID, QString(), QStringLiteral("NullCheckOut"), Currency(), Currency(), QString(),
+                   w.who, QString()) ||
+            !moveToSettled(c, billID) || !c.refreshTables({w.bill.tableID}))
+            return;
+        ok = w.finish(false);
+    });
 }
 
 void CBillOps::PrintSubBill(int kind, const QString& billID, int reserved1, int reserved2, bool remote,
                             bool& ok)
 {
-    Q_UNUSED(reserved1);
-    Q_UNUSED(reserved2);
-    Q_UNUSED(remote);
-    ok = false;
-    BusinessCore& c = *m_core;
-    if (kind != TicketKind::Kitchen && kind != TicketKind::HurryAll && kind != TicketKind::HoldAll) {
-        c.fail(QStringLiteral("unknown ticket kind %1").arg(kind));
-        return;
-    }
-    BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen, BillWrite::LockOnly);
-    if (!w.ready) return;
-    if (kind == TicketKind::Kitchen) {
-        // Lines that never go to a kitchen count as split too; only what is
-        // left of a line is printed.
-        if (!c.queueNewKitchen(QStringLiteral("分单"), billID, w.who) ||
-            !c.runPrepared(
-                c.prepared(QStringLiteral(
-                    "UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ? AND IsSubBill = 0")),
-                {billID}))
-            return;
-    } else {
-        // Only what waits is hurried or held.
-        QSqlQuery* lines = c.prepared(QStringLiteral(
-            "SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
-            "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
-            "WHERE i.BillID = ? AND IsSubBill <> 0 ORDER BY i.BillItemID"));
-        if (!c.runPrepared(lines, {billID})) return;
-        QSqlQuery& q = *lines;
-        QStringList open;
-        while (q.next()) {
-            const Currency left = Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3));
-            if (q.value(1).toInt() != 0 && left - Currency::fromVariant(q.value(4)) > Currency())
-                open << q.value(0).toString();
-        }
-        q.finish();
-        const int state = kind == TicketKind::HurryAll ? 3 : 5;
-        if (open.isEmpty()) {
-            c.fail(QStringLiteral("no line waits for the kitchen"));
+    m_core->write(ok, [&] {
+        Q_UNUSED(reserved1);
+        Q_UNUSED(reserved2);
+        Q_UNUSED(remote);
+        ok = false;
+        BusinessCore& c = *m_core;
+        if (kind != TicketKind::Kitchen && kind != TicketKind::HurryAll && kind != TicketKind::HoldAll) {
+            c.fail(QStringLiteral("unknown ticket kind %1").arg(kind));
             return;
         }
-        QSqlQuery* serving =
-            c.prepared(QStringLiteral("UPDATE bi_TempBillItem SET ServingState = ? WHERE BillItemID = ?"));
-        for (const QString& id : open)
-            if (!c.runPrepared(serving, {state, id})) return;
-        if (!c.queueKitchen(kind == TicketKind::HurryAll ? QStringLiteral("全单催菜")
-                                                         : QStringLiteral("全单叫起"),
-                            billID, open, w.who, kind, false) ||
-            !c.log(billID, QString(),
-                   kind == TicketKind::HurryAll ? QStringLiteral("HurryAll") : QStringLiteral("HoldAll"),
-                   Currency(), Currency(), QString(), w.who, QString()))
-            return;
-    }
-    ok = w.finish(false);
+        BillWrite w(c, billID, m_userID, kind != TicketKind::Kitchen, BillWrite::LockOnly);
+        if (!w.ready) return;
+        if (kind == TicketKind::Kitchen) {
+            // Lines that never go to a kitchen count as split too; only what is
+            // left of a line is printed.
+            if (!c.queueNewKitchen(QStringLiteral("分单"), billID, w.who) ||
+                !c.runPrepared(
+                    c.prepared(QStringLiteral(
+                        "UPDATE bi_TempBillItem SET IsSubBill = 1 WHERE BillID = ? AND IsSubBill = 0")),
+                    {billID}))
+                return;
+        } else {
+            // Only what waits is hurried or held.
+            QSqlQuery* lines = c.prepared(QStringLiteral(
+                "SELECT i.BillItemID, COALESCE(m.NeedSubBill, 1), i.MenuAmount, i.CancelAmount, "
+                "i.OnTableAmount FROM bi_TempBillItem i LEFT JOIN mn_Menu m ON m.MenuID = i.MenuID "
+                "WHERE i.BillID = ? AND IsSubBill <> 0 ORDER BY i.BillItemID"));
+            if (!c.runPrepared(lines, {billID})) return;
+            QSqlQuery& q = *lines;
+            QStringList open;
+            while (q.next()) {
+                const Currency left = Currency::fromVariant(q.value(2)) - Currency::fromVariant(q.value(3));
+                if (q.value(1).toInt() != 0 && left - Currency::fromVariant(q.value(4)) > Currency())
+                    open << q.value(0).toString();
+            }
+            q.finish();
+            const int state = kind == TicketKind::HurryAll ? 3 : 5;
+            if (open.isEmpty()) {
+                c.fail(QStringLiteral("no line waits for the kitchen"));
+                return;
+            }
+            QSqlQuery* serving = c.prepared(
+                QStringLiteral("UPDATE bi_TempBillItem SET ServingState = ? WHERE BillItemID = ?"));
+            for (const QString& id : open)
+                if (!c.runPrepared(serving, {state, id})) return;
+            if (!c.queueKitchen(kind == TicketKind::HurryAll ? QStringLiteral("全单催菜")
+                                                             : QStringLiteral("全单叫起"),
+                                billID, open, w.who, kind, false) ||
+                !c.log(billID, QString(),
+                       kind == TicketKind::HurryAll ? QStringLiteral("HurryAll") : QStringLiteral("HoldAll"),
+                       Currency(), Currency(), QString(), w.who, QString()))
+                return;
+        }
+        ok = w.finish(false);
+    });
 }
 
 void CBillOps::PrintTotalBill(const QString& billID, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
-    if (!w.ready) return;
-    if (!c.cachedControl(303)) {
-        QStringList printers;
-        if (c.cachedControl(301)) printers << c.remoteTotalPrinter();
-        if (c.cachedControl(302)) printers << c.localPrinter();
-        printers.removeAll(QString());
-        if (!printers.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
-                                                      TicketKind::OrderTotal, true, printers))
-            return;
-    }
-    ok = w.finish(false);
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
+        if (!w.ready) return;
+        if (!c.cachedControl(303)) {
+            QStringList printers;
+            if (c.cachedControl(301)) printers << c.remoteTotalPrinter();
+            if (c.cachedControl(302)) printers << c.localPrinter();
+            printers.removeAll(QString());
+            if (!printers.isEmpty() && !c.queueBillTicket(QStringLiteral("点菜总单"), billID, false, w.who,
+                                                          TicketKind::OrderTotal, true, printers))
+                return;
+        }
+        ok = w.finish(false);
+    });
 }
 
 void CBillOps::RePrintTotalBill(const QString& billID, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
-    if (!w.ready) return;
-    // The waiter's reprint of the bill sends its failed tickets again too.
-    QString error;
-    if (!c.queueBillTicket(QStringLiteral("总单(重印)"), billID, false, w.who, TicketKind::OrderTotal, false,
-                           {c.localPrinter()}))
-        return;
-    if (!c.print.retryBillAfterCommit(billID, &error)) {
-        c.fail(error);
-        return;
-    }
-    ok = w.finish(false);
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        BillWrite w(c, billID, m_userID, true, BillWrite::LockOnly);
+        if (!w.ready) return;
+        // The waiter's reprint of the bill sends its failed tickets again too.
+        QString error;
+        if (!c.queueBillTicket(QStringLiteral("总单(重印)"), billID, false, w.who, TicketKind::OrderTotal,
+                               false, {c.localPrinter()}))
+            return;
+        if (!c.print.retryBillAfterCommit(billID, &error)) {
+            c.fail(error);
+            return;
+        }
+        ok = w.finish(false);
+    });
 }
 
 void CBillOps::PrintCheckOutBill(const QString& billID, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (c.cachedControl(902)) {
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        c.lastError.clear();
+        if (c.cachedControl(902)) {
+            ok = true;
+            return;
+        }
+        const BusinessCore::Actor who = c.actor(m_userID);
+        Tx tx(c.db);
+        if (!tx.ok()) {
+            c.fail(tx.error());
+            return;
+        }
+        if (!c.queueBillTicket(QStringLiteral("结帐单"), billID, true, who, TicketKind::CheckOut, false,
+                               {c.localPrinter()}) ||
+            !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
+            return;
+        }
+        c.afterCommit(tx);
         ok = true;
-        return;
-    }
-    const BusinessCore::Actor who = c.actor(m_userID);
-    Tx tx(c.db);
-    if (!tx.ok()) {
-        c.fail(tx.error());
-        return;
-    }
-    if (!c.queueBillTicket(QStringLiteral("结帐单"), billID, true, who, TicketKind::CheckOut, false,
-                           {c.localPrinter()}) ||
-        !tx.commit()) {
-        if (c.lastError.isEmpty()) c.fail(tx.error());
-        return;
-    }
-    c.afterCommit(tx);
-    ok = true;
+    });
 }

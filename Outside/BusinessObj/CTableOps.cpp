@@ -131,198 +131,209 @@ void CTableOps::GetTableBill(const QString& tableID, int subTableNo, QString& bi
 void CTableOps::OpenTable(const QString& tableID, int subTableNo, int peopleCount, QString& billID,
                           const QString& originalID, bool& ok)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (!validPlace(tableID, subTableNo) || peopleCount < 0 || peopleCount > 9999) {
-        c.fail(QStringLiteral("bad table, sub-table or guest count"));
-        return;
-    }
-    if (!c.checkText(QStringLiteral("bi_TempBill"), QStringLiteral("OriginalID"), originalID,
-                     QStringLiteral("paper bill number")))
-        return;
-    TableRow t;
-    if (!readTable(c, tableID, t)) return;
-    QString discountName;
-    Currency discountRate(1);
-    int priceLevel = 0;
-    Currency priceRate(1);
-    BusinessCore::Stmt q;
-    if (!t.discountID.isEmpty()) {
-        if (c.run(q,
-                  QStringLiteral("SELECT DiscountName, DiscountRate FROM dd_Discount WHERE DiscountID = ?"),
-                  {t.discountID}) &&
-            q.next()) {
-            discountName = q.value(0).toString();
-            discountRate = Currency::fromVariant(q.value(1));
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        c.lastError.clear();
+        if (!validPlace(tableID, subTableNo) || peopleCount < 0 || peopleCount > 9999) {
+            c.fail(QStringLiteral("bad table, sub-table or guest count"));
+            return;
         }
-        if (c.run(q, QStringLiteral("SELECT PriceLevel, PriceRate FROM dd_PriceRule WHERE DiscountID = ?"),
-                  {t.discountID}) &&
-            q.next()) {
-            priceLevel = q.value(0).toInt();
-            priceRate = Currency::fromVariant(q.value(1));
+        if (!c.checkText(QStringLiteral("bi_TempBill"), QStringLiteral("OriginalID"), originalID,
+                         QStringLiteral("paper bill number")))
+            return;
+        TableRow t;
+        if (!readTable(c, tableID, t)) return;
+        QString discountName;
+        Currency discountRate(1);
+        int priceLevel = 0;
+        Currency priceRate(1);
+        BusinessCore::Stmt q;
+        if (!t.discountID.isEmpty()) {
+            if (c.run(
+                    q,
+                    QStringLiteral("SELECT DiscountName, DiscountRate FROM dd_Discount WHERE DiscountID = ?"),
+                    {t.discountID}) &&
+                q.next()) {
+                discountName = q.value(0).toString();
+                discountRate = Currency::fromVariant(q.value(1));
+            }
+            if (c.run(q,
+                      QStringLiteral("SELECT PriceLevel, PriceRate FROM dd_PriceRule WHERE DiscountID = ?"),
+                      {t.discountID}) &&
+                q.next()) {
+                priceLevel = q.value(0).toInt();
+                priceRate = Currency::fromVariant(q.value(1));
+            }
+            q.finish();
         }
-        q.finish();
-    }
-    const QDateTime now = serverNow(c);
-    const QString period = c.billOps.GetPeriodName(now);
-    const QDate businessDate = c.billOps.GetBusinessDate(now);
-    const BusinessCore::Actor who = c.actor(m_userID);
+        const QDateTime now = serverNow(c);
+        const QString period = c.billOps.GetPeriodName(now);
+        const QDate businessDate = c.billOps.GetBusinessDate(now);
+        const BusinessCore::Actor who = c.actor(m_userID);
 
-    Tx tx(c.db);
-    if (!tx.ok()) {
-        c.fail(tx.error());
-        return;
-    }
-    QString id;
-    if (!allocBillID(c, now, id)) return;
-    if (!c.run(
-            q,
-            QStringLiteral(
-                "INSERT INTO bi_TempBill (BillID, TableID, SubTableNo, TableName, TableCaption, TableAreaID, "
-                "PeopleCount, OriginalID, DiscountID, DiscountName, DiscountRate, ServiceRate, CreateUserID, "
-                "CreatePerson, CreateTime, BusinessDate, PeriodName, WorkStationID, AuthUserID, PriceLevel, "
-                "PriceRate, ItemSeq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?, ?, ?, ?, ?, ?, "
-                "0)")
-                .arg(c.now()),
-            {id,
-             tableID,
-             subTableNo,
-             t.name,
-             captionOf(tableID, t.name, subTableNo),
-             t.areaID,
-             peopleCount,
-             originalID,
-             t.discountID,
-             discountName,
-             discountRate.toVariant(),
-             t.serviceRate.toVariant(),
-             who.userID,
-             who.person,
-             RecordValue::toDatabase(FieldType::DateTime, QDateTime(businessDate, QTime(0, 0)), c.db),
-             period,
-             c.workStationID,
-             who.authUserID,
-             priceLevel,
-             priceRate.toVariant()})) {
-        c.fail(QStringLiteral("the place %1*%2 already has an open bill").arg(tableID).arg(subTableNo));
-        return;
-    }
-    if (!c.refreshTables({tableID}) || !tx.commit()) {
-        if (c.lastError.isEmpty()) c.fail(tx.error());
-        return;
-    }
-    billID = id;
-    ok = true;
+        Tx tx(c.db);
+        if (!tx.ok()) {
+            c.fail(tx.error());
+            return;
+        }
+        QString id;
+        if (!allocBillID(c, now, id)) return;
+        if (!c.run(q,
+                   QStringLiteral("INSERT INTO bi_TempBill (BillID, TableID, SubTableNo, TableName, "
+                                  "TableCaption, TableAreaID, PeopleCount, OriginalID, DiscountID, "
+                                  "DiscountName, DiscountRate, ServiceRate, CreateUserID, CreatePerson, "
+                                  "CreateTime, BusinessDate, PeriodName, WorkStationID, AuthUserID, PriceLevel, "
+                                  "PriceRate, ItemSeq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, "
+                                  "?, ?, ?, ?, ?, ?, 0)")
+                       .arg(c.now()),
+                   {id,
+                    tableID,
+                    subTableNo,
+                    t.name,
+                    captionOf(tableID, t.name, subTableNo),
+                    t.areaID,
+                    peopleCount,
+                    originalID,
+                    t.discountID,
+                    discountName,
+                    discountRate.toVariant(),
+                    t.serviceRate.toVariant(),
+                    who.userID,
+                    who.person,
+                    RecordValue::toDatabase(FieldType::DateTime, QDateTime(businessDate, QTime(0, 0)), c.db),
+                    period,
+                    c.workStationID,
+                    who.authUserID,
+                    priceLevel,
+                    priceRate.toVariant()})) {
+            c.fail(QStringLiteral("the place %1*%2 already has an open bill").arg(tableID).arg(subTableNo));
+            return;
+        }
+        if (!c.refreshTables({tableID}) || !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
+            return;
+        }
+        billID = id;
+        ok = true;
+    });
 }
 
 void CTableOps::ChangeTable(const QString& fromTableID, const QString& toTableID, int fromSubTableNo,
                             int toSubTableNo, QString& newBillID, bool& ok, const QString& shownBillID)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (!validPlace(toTableID, toSubTableNo) ||
-        (fromTableID == toTableID && fromSubTableNo == toSubTableNo)) {
-        c.fail(QStringLiteral("bad target place"));
-        return;
-    }
-    TableRow t;
-    if (!readTable(c, toTableID, t)) return;
-    const BusinessCore::Actor who = c.actor(m_userID);
-    Tx tx(c.db);
-    if (!tx.ok()) {
-        c.fail(tx.error());
-        return;
-    }
-    // The bill the screen showed, by its ID: whatever else sits on the old
-    // place now is not moved.
-    BusinessCore::Bill bill;
-    if (!c.lockShownBill(shownBillID, bill, who.userID)) return;
-    if (bill.tableID != fromTableID || bill.subTableNo != fromSubTableNo) {
-        c.failChanged(QStringLiteral("the bill %1 is no longer on %2*%3")
-                          .arg(shownBillID, fromTableID)
-                          .arg(fromSubTableNo));
-        return;
-    }
-    BusinessCore::Stmt q;
-    if (!c.run(q,
-               QStringLiteral("UPDATE bi_TempBill SET TableID = ?, SubTableNo = ?, TableName = ?, TableCaption = ?, "
-                              "TableAreaID = ?, ModifyTime = %1 WHERE BillID = ?")
-                   .arg(c.now()),
-               {toTableID, toSubTableNo, t.name, captionOf(toTableID, t.name, toSubTableNo), t.areaID,
-                bill.billID})) {
-        c.fail(QStringLiteral("the place %1*%2 already has an open bill").arg(toTableID).arg(toSubTableNo));
-        return;
-    }
-    const QString remark = QStringLiteral("%1*%2 -> %3*%4")
-                               .arg(fromTableID)
-                               .arg(fromSubTableNo)
-                               .arg(toTableID)
-                               .arg(toSubTableNo);
-    if (!c.log(bill.billID, QString(), QStringLiteral("ChangeTable"), Currency(), Currency(), QString(), who,
-               remark) ||
-        !c.refreshTables({fromTableID, toTableID}) || !tx.commit()) {
-        if (c.lastError.isEmpty()) c.fail(tx.error());
-        return;
-    }
-    newBillID = bill.billID;
-    ok = true;
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        c.lastError.clear();
+        if (!validPlace(toTableID, toSubTableNo) ||
+            (fromTableID == toTableID && fromSubTableNo == toSubTableNo)) {
+            c.fail(QStringLiteral("bad target place"));
+            return;
+        }
+        TableRow t;
+        if (!readTable(c, toTableID, t)) return;
+        const BusinessCore::Actor who = c.actor(m_userID);
+        Tx tx(c.db);
+        if (!tx.ok()) {
+            c.fail(tx.error());
+            return;
+        }
+        // The bill the screen showed, by its ID: whatever else sits on the old
+        // place now is not moved.
+        BusinessCore::Bill bill;
+        if (!c.lockShownBill(shownBillID, bill, who.userID)) return;
+        if (bill.tableID != fromTableID || bill.subTableNo != fromSubTableNo) {
+            c.failChanged(QStringLiteral("the bill %1 is no longer on %2*%3")
+                              .arg(shownBillID, fromTableID)
+                              .arg(fromSubTableNo));
+            return;
+        }
+        BusinessCore::Stmt q;
+        if (!c.run(q,
+                   QStringLiteral(
+                       "UPDATE bi_TempBill SET TableID = ?, SubTableNo = ?, TableName = ?, TableCaption = ?, "
+                       "TableAreaID = ?, ModifyTime = %1 WHERE BillID = ?")
+                       .arg(c.now()),
+                   {toTableID, toSubTableNo, t.name, captionOf(toTableID, t.name, toSubTableNo), t.areaID,
+                    bill.billID})) {
+            c.fail(
+                QStringLiteral("the place %1*%2 already has an open bill").arg(toTableID).arg(toSubTableNo));
+            return;
+        }
+        const QString remark = QStringLiteral("%1*%2 -> %3*%4")
+                                   .arg(fromTableID)
+                                   .arg(fromSubTableNo)
+                                   .arg(toTableID)
+                                   .arg(toSubTableNo);
+        if (!c.log(bill.billID, QString(), QStringLiteral("ChangeTable"), Currency(), Currency(), QString(),
+                   who, remark) ||
+            !c.refreshTables({fromTableID, toTableID}) || !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
+            return;
+        }
+        newBillID = bill.billID;
+        ok = true;
+    });
 }
 
 void CTableOps::MergeTable(const QString& fromTableID, const QString& toTableID, int fromSubTableNo,
                            int toSubTableNo, QString& billID, const QString& remark, bool& ok,
                            const QString& shownSourceBillID, const QString& shownTargetBillID)
 {
-    ok = false;
-    BusinessCore& c = *m_core;
-    c.lastError.clear();
-    if (fromTableID == toTableID && fromSubTableNo == toSubTableNo) {
-        c.fail(QStringLiteral("a bill cannot be merged into itself"));
-        return;
-    }
-    if (!c.checkRemark(remark)) return;
-    const QString source = shownSourceBillID, target = shownTargetBillID;
-    if (source == target) {
-        c.fail(QStringLiteral("a bill cannot be merged into itself"));
-        return;
-    }
-    const BusinessCore::Actor who = c.actor(m_userID);
-    Tx tx(c.db);
-    if (!tx.ok()) {
-        c.fail(tx.error());
-        return;
-    }
-    // Lock both bills in one order, so two merges never wait on each other.
-    BusinessCore::Bill a, b;
-    const bool sourceFirst = source < target;
-    if (!c.lockShownBill(sourceFirst ? source : target, sourceFirst ? a : b, who.userID) ||
-        !c.lockShownBill(sourceFirst ? target : source, sourceFirst ? b : a, who.userID))
-        return;
-    if (a.tableID != fromTableID || a.subTableNo != fromSubTableNo || b.tableID != toTableID ||
-        b.subTableNo != toSubTableNo) {
-        c.failChanged(QStringLiteral("the bills are no longer at the places shown"));
-        return;
-    }
-    BusinessCore::Stmt q;
-    for (const char* table : {"bi_TempBillItem", "bi_TempSubItem", "bi_TempSubBill", "bi_TempBillPayment"})
-        if (!c.run(q, QStringLiteral("UPDATE %1 SET BillID = ? WHERE BillID = ?").arg(QLatin1String(table)),
-                   {target, source}))
+    m_core->write(ok, [&] {
+        ok = false;
+        BusinessCore& c = *m_core;
+        c.lastError.clear();
+        if (fromTableID == toTableID && fromSubTableNo == toSubTableNo) {
+            c.fail(QStringLiteral("a bill cannot be merged into itself"));
             return;
-    if (!c.run(q, QStringLiteral("UPDATE bi_TempBill SET PeopleCount = ? WHERE BillID = ?"),
-               {a.peopleCount + b.peopleCount, target}) ||
-        !c.run(q, QStringLiteral("DELETE FROM bi_TempBill WHERE BillID = ?"), {source}) ||
-        !c.run(q, QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ?"), {source}))
-        return;
-    b.peopleCount += a.peopleCount;
-    // The bills in the reason, so the caller's remark is kept whole.
-    if (!c.recount(b) ||
-        !c.log(target, QString(), QStringLiteral("MergeTable"), Currency(), Currency(),
-               QStringLiteral("%1 -> %2").arg(source, target), who, remark) ||
-        !c.refreshTables({fromTableID, toTableID}) || !tx.commit()) {
-        if (c.lastError.isEmpty()) c.fail(tx.error());
-        return;
-    }
-    billID = target;
-    ok = true;
+        }
+        if (!c.checkRemark(remark)) return;
+        const QString source = shownSourceBillID, target = shownTargetBillID;
+        if (source == target) {
+            c.fail(QStringLiteral("a bill cannot be merged into itself"));
+            return;
+        }
+        const BusinessCore::Actor who = c.actor(m_userID);
+        Tx tx(c.db);
+        if (!tx.ok()) {
+            c.fail(tx.error());
+            return;
+        }
+        // Lock both bills in one order, so two merges never wait on each other.
+        BusinessCore::Bill a, b;
+        const bool sourceFirst = source < target;
+        if (!c.lockShownBill(sourceFirst ? source : target, sourceFirst ? a : b, who.userID) ||
+            !c.lockShownBill(sourceFirst ? target : source, sourceFirst ? b : a, who.userID))
+            return;
+        if (a.tableID != fromTableID || a.subTableNo != fromSubTableNo || b.tableID != toTableID ||
+            b.subTableNo != toSubTableNo) {
+            c.failChanged(QStringLiteral("the bills are no longer at the places shown"));
+            return;
+        }
+        BusinessCore::Stmt q;
+        for (const char* table :
+             {"bi_TempBillItem", "bi_TempSubItem", "bi_TempSubBill", "bi_TempBillPayment"})
+            if (!c.run(q,
+                       QStringLiteral("UPDATE %1 SET BillID = ? WHERE BillID = ?").arg(QLatin1String(table)),
+                       {target, source}))
+                return;
+        if (!c.run(q, QStringLiteral("UPDATE bi_TempBill SET PeopleCount = ? WHERE BillID = ?"),
+                   {a.peopleCount + b.peopleCount, target}) ||
+            !c.run(q, QStringLiteral("DELETE FROM bi_TempBill WHERE BillID = ?"), {source}) ||
+            !c.run(q, QStringLiteral("DELETE FROM tb_LockTable WHERE BillID = ?"), {source}))
+            return;
+        b.peopleCount += a.peopleCount;
+        // The bills in the reason, so the caller's remark is kept whole.
+        if (!c.recount(b) ||
+            !c.log(target, QString(), QStringLiteral("MergeTable"), Currency(), Currency(),
+                   QStringLiteral("%1 -> %2").arg(source, target), who, remark) ||
+            !c.refreshTables({fromTableID, toTableID}) || !tx.commit()) {
+            if (c.lastError.isEmpty()) c.fail(tx.error());
+            return;
+        }
+        billID = target;
+        ok = true;
+    });
 }

@@ -6,6 +6,7 @@
 #include "SchemaRecord.h"
 #include "SqlDialect.h"
 
+#include <algorithm>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
@@ -39,6 +40,29 @@ QString schemaTable(const QString& table)
     for (const QString& t : Schema::TableNames())
         if (t.compare(table, Qt::CaseInsensitive) == 0) return t;
     return {};
+}
+
+// The order the tables are applied in: the package's, except that the rows
+// a till's checkout also writes go in the till's order, member cards before
+// members (the payment, then the member's total), whatever order the
+// package lists them in. Then a till and an import on one member wait for
+// each other rather than deadlock.
+QList<int> applyOrder(cPackageTables& tables)
+{
+    static const QStringList tillOrder{QStringLiteral("mb_MemberCard"), QStringLiteral("mb_Member")};
+    const auto rank = [&](int ord) { return tillOrder.indexOf(schemaTable(tables.Item(ord)->TableName)); };
+    QList<int> order, places, shared;
+    for (int i = 1; i <= tables.Count(); ++i) {
+        order << i;
+        if (rank(i) >= 0) {
+            places << i - 1;
+            shared << i;
+        }
+    }
+    std::stable_sort(shared.begin(), shared.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    for (int k = 0; k < places.size(); ++k)
+        order[places[k]] = shared[k];
+    return order;
 }
 
 FieldType typeOf(const QString& table, const QString& column, bool* known = nullptr)
@@ -500,8 +524,8 @@ void cPackage::Import(bool, int, int, bool* ok)
         if (ok) *ok = true;
         return;
     }
-    for (int i = 1; good && i <= m_tables.Count(); ++i)
-        good = applyTable(i, *m_tables.Item(i));
+    for (int i : applyOrder(m_tables))
+        good = good && applyTable(i, *m_tables.Item(i));
     if (good) {
         q.prepare(QStringLiteral("INSERT INTO sys_SyncPackage (PackageID, SourceName, WorkStation, CreateTime, "
                                  "FileName, AppliedTime) VALUES (?, ?, ?, ?, ?, ?)"));

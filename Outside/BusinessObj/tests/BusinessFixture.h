@@ -265,6 +265,26 @@ struct BusinessFixture
         return out;
     }
 
+    // A till with a business root of its own on its own connection to the
+    // same database, on the test's thread: the test may hold its
+    // transaction open while others wait for it.
+    struct Till
+    {
+        QSqlDatabase db;
+        std::unique_ptr<CBusiness> biz;
+        Till(const QSqlDatabase& like, const QString& suffix)
+            : db(TestDb::reopen(like, suffix)), biz(std::make_unique<CBusiness>())
+        {
+            biz->Init(db);
+            biz->setUserID(QStringLiteral("1001"));
+        }
+        ~Till()
+        {
+            biz.reset(); // its statements go before the connection
+            db.close();
+        }
+    };
+
     // Another terminal: work runs with a business root of its own on its own
     // connection to the same database (for a thread of the test). False with
     // error set when the connection did not open.

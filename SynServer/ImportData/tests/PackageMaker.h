@@ -109,21 +109,6 @@ inline int runTool(const QString& name, const QString& folder, const QStringList
     return finished(*startTool(name, folder, environment));
 }
 
-// True once the server shows at least n backends of the database waiting
-// for a lock (a row, a table or an advisory lock).
-inline bool lockWaiters(const QSqlDatabase& watch, int n)
-{
-    return QTest::qWaitFor(
-        [&] {
-            QSqlQuery q(watch);
-            return q.exec(QStringLiteral(
-                       "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                       "AND wait_event_type = 'Lock'")) &&
-                   q.next() && q.value(0).toInt() >= n;
-        },
-        60000);
-}
-
 // True once the site's run log holds the record.
 inline bool logShows(const SyncSite& site, const QString& record)
 {

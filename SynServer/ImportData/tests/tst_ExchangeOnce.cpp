@@ -39,9 +39,9 @@ void runInTurn(const SyncSite& site, const char* lock, const Run& first, const R
     QVERIFY(holder.transaction());
     QVERIFY(QSqlQuery(holder).exec(QLatin1String(lock)));
     const auto one = startTool(first.tool, first.folder);
-    QVERIFY(lockWaiters(site.db, 1));
+    QVERIFY(TestDb::lockWaiters(site.db, 1));
     const auto two = startTool(second.tool, second.folder);
-    QVERIFY(lockWaiters(site.db, 2));
+    QVERIFY(TestDb::lockWaiters(site.db, 2));
     QVERIFY(holder.commit());
     holder.close();
     QCOMPARE(finished(*one), 0);

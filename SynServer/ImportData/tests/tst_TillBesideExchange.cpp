@@ -66,6 +66,17 @@ QString memberBill(CBusiness& biz)
     return ok ? bill : QString();
 }
 
+// The same through the office's own connection; why it was refused.
+QString memberBill(const SyncSite& office, QString* why)
+{
+    CBusiness biz;
+    biz.Init(office.db);
+    biz.setUserID(QStringLiteral("1001"));
+    const QString bill = memberBill(biz);
+    *why = biz.BillOps().LastError();
+    return bill;
+}
+
 // The checkout with one member-card line of 30; "" when settled, else why not.
 QString payByCard(CBusiness& biz, const QString& bill)
 {
@@ -78,6 +89,22 @@ QString payByCard(CBusiness& biz, const QString& bill)
     biz.BillOps().CheckOut(bill, lines, Currency(), true, ok);
     return ok ? QString() : biz.BillOps().LastError();
 }
+
+// A till paying the bill by card on a connection and a thread of its own.
+struct PayingTill
+{
+    QString refused = QStringLiteral("not run"), error; // "" once settled; why not
+    std::unique_ptr<QThread> thread;
+    PayingTill(const SyncSite& office, const QString& bill)
+    {
+        thread.reset(QThread::create([this, &office, bill] {
+            BusinessFixture::asTerminal(
+                office.db, office.db.connectionName() + QStringLiteral("_till"), QStringLiteral("1001"),
+                [&](CBusiness& biz) { refused = payByCard(biz, bill); }, &error);
+        }));
+        thread->start();
+    }
+};
 
 int rowsOfBill(const SyncSite& office, const char* table, const QString& bill)
 {
@@ -121,29 +148,23 @@ private Q_SLOTS:
         // log line; PostgreSQL shows it waiting.
         const QString reached = replay ? QStringLiteral("....开始处理的操作日志: 共 1 条记录")
                                        : QStringLiteral("....加载数据包成功！");
-        QSqlDatabase till = TestDb::reopen(office.db, QStringLiteral("till"));
-        auto biz = std::make_unique<CBusiness>();
-        biz->Init(till);
-        biz->setUserID(QStringLiteral("1001"));
-        const auto closeTill = qScopeGuard([&] {
-            biz.reset(); // its statements go before the connection
-            till.close();
-        });
-        const QString bill = memberBill(*biz);
-        QVERIFY2(!bill.isEmpty(), qPrintable(biz->BillOps().LastError()));
-        QVERIFY(SqlDialect::beginTransaction(till));
-        auto rollback = qScopeGuard([&] { till.rollback(); });
-        const QString refused = payByCard(*biz, bill);
+        BusinessFixture::Till till(office.db, QStringLiteral("till"));
+        const QString bill = memberBill(*till.biz);
+        QVERIFY2(!bill.isEmpty(), qPrintable(till.biz->BillOps().LastError()));
+        QVERIFY(SqlDialect::beginTransaction(till.db));
+        auto rollback = qScopeGuard([&] { till.db.rollback(); });
+        const QString refused = payByCard(*till.biz, bill);
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         const QDateTime paidAt =
             RecordValue::normalise(
                 FieldType::DateTime,
-                TestDb::scalar(till, "SELECT ModifyTime FROM mb_MemberCard WHERE MemberCardID = 'K1'"))
+                TestDb::scalar(till.db, "SELECT ModifyTime FROM mb_MemberCard WHERE MemberCardID = 'K1'"))
                 .toDateTime();
         const auto run = startTool(tool, office.path(), {QStringLiteral("QOV_SQLITE_BUSY_TIMEOUT=120000")});
-        QVERIFY(engine == QLatin1String("postgres") ? lockWaiters(office.db, 1) : logShows(office, reached));
+        QVERIFY(engine == QLatin1String("postgres") ? TestDb::lockWaiters(office.db, 1)
+                                                    : logShows(office, reached));
         rollback.dismiss();
-        QVERIFY(till.commit());
+        QVERIFY(till.db.commit());
         QCOMPARE(finished(*run), 0);
         office.use();
         const QString log = office.log().join('\n');
@@ -182,14 +203,9 @@ private Q_SLOTS:
         QVERIFY(seedTill(office));
         const QString tool = toolWork(office, replay);
         QVERIFY(!tool.isEmpty());
-        QString bill;
-        {
-            CBusiness biz;
-            biz.Init(office.db);
-            biz.setUserID(QStringLiteral("1001"));
-            bill = memberBill(biz);
-            QVERIFY2(!bill.isEmpty(), qPrintable(biz.BillOps().LastError()));
-        }
+        QString why;
+        const QString bill = memberBill(office, &why);
+        QVERIFY2(!bill.isEmpty(), qPrintable(why));
         // Reading rows to change them passes a share lock of the table;
         // writing them waits for it.
         QSqlDatabase holder = TestDb::reopen(office.db, QStringLiteral("holder"));
@@ -200,31 +216,81 @@ private Q_SLOTS:
         };
         const auto release = qScopeGuard(letGo);
         const auto run = startTool(tool, office.path());
-        QVERIFY(lockWaiters(office.db, 1));
-        QString refused, error;
-        std::unique_ptr<QThread> till(QThread::create([&] {
-            BusinessFixture::asTerminal(
-                office.db, office.db.connectionName() + QStringLiteral("_till"), QStringLiteral("1001"),
-                [&](CBusiness& biz) { refused = payByCard(biz, bill); }, &error);
-        }));
-        till->start();
+        QVERIFY(TestDb::lockWaiters(office.db, 1));
+        PayingTill till(office, bill);
         const auto join = qScopeGuard([&] {
             letGo();
-            till->wait();
+            till.thread->wait();
         });
-        QVERIFY(lockWaiters(office.db, 2));
+        QVERIFY(TestDb::lockWaiters(office.db, 2));
         QVERIFY(holder.commit());
         holder.close();
         QCOMPARE(finished(*run), 0);
-        QVERIFY(till->wait(120000));
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(refused, QStringLiteral("the member card changed meanwhile"));
+        QVERIFY(till.thread->wait(120000));
+        QVERIFY2(till.error.isEmpty(), qPrintable(till.error));
+        QCOMPARE(till.refused, QStringLiteral("the member card changed meanwhile"));
         office.use();
         QCOMPARE(office.money("C1", "Balance", 4), QStringLiteral("150.0000"));
         QCOMPARE(rowsOfBill(office, "bi_TempBill", bill), 1);
         QCOMPARE(rowsOfBill(office, "bi_Bill", bill), 0);
         QCOMPARE(rowsOfBill(office, "bi_TempBillPayment", bill), 0);
         QCOMPARE(rowsOfBill(office, "mb_Consume", bill), 0);
+    }
+    // PostgreSQL: a package carries member M1 and an older copy of M1's
+    // card while a till pays with that card. The till has written the card
+    // and is held (a trigger) before it adds to the member's total until the
+    // import waits for it. The import takes the card before the member, as
+    // the till does, so it waits for the till's commit instead of holding the
+    // member the till reaches for next: the payment settles and the import
+    // ends normally, keeping the till's newer card.
+    void importAndTillTakeTheirRowsInOneOrder()
+    {
+        if (!TestDb::engines().contains(QStringLiteral("postgres"))) QSKIP("no PostgreSQL server");
+        SyncSite office(QStringLiteral("postgres"), QStringLiteral("order_office"));
+        QVERIFY(seedTill(office));
+        {
+            SyncSite branch(QStringLiteral("sqlite"), QStringLiteral("order_branch"));
+            QDir().mkpath(office.path("ForUpload"));
+            BranchPackage what;
+            what.members = true;
+            QVERIFY(branch.addMember("M1", QStringLiteral("张三")) &&
+                    branch.addCard("K1", "C1", "M1", "150") &&
+                    branch.exec("UPDATE mb_MemberCard SET ModifyTime = ?",
+                                {branch.time("2026-03-05 10:00:00")}) &&
+                    makePackage(branch, office.path("ForUpload/BR01-1.pkg"), what));
+        }
+        QString why;
+        const QString bill = memberBill(office, &why);
+        QVERIFY2(!bill.isEmpty(), qPrintable(why));
+        constexpr int kHold = 4712;
+        QVERIFY(TestDb::holdUpdatesOf(office.db, QStringLiteral("mb_MemberCard"), kHold));
+        QVERIFY(office.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kHold)));
+        bool held = true;
+        const auto letGo = [&] {
+            if (held) office.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kHold));
+            held = false;
+        };
+        PayingTill till(office, bill);
+        const auto join = qScopeGuard([&] {
+            letGo();
+            till.thread->wait();
+        });
+        QVERIFY(TestDb::lockWaiters(office.db, 1, QStringLiteral("advisory")));
+        const auto run = startTool(QStringLiteral("qovImportData"), office.path());
+        QVERIFY(TestDb::lockWaiters(office.db, 2));
+        letGo();
+        QVERIFY(till.thread->wait(120000));
+        QCOMPARE(finished(*run), 0);
+        QVERIFY2(till.error.isEmpty(), qPrintable(till.error));
+        office.use();
+        const QString log = office.log().join('\n');
+        QVERIFY2(till.refused.isEmpty(), qPrintable(till.refused + QLatin1Char('\n') + log));
+        QVERIFY2(log.contains(QStringLiteral("....导入数据包成功！")) &&
+                     !log.contains(QLatin1String("deadlock"), Qt::CaseInsensitive),
+                 qPrintable(log));
+        QCOMPARE(office.money("C1", "Balance", 4), QStringLiteral("70.0000"));
+        QCOMPARE(rowsOfBill(office, "bi_Bill", bill), 1);
+        QCOMPARE(rowsOfBill(office, "mb_Consume", bill), 1);
     }
 };
 
