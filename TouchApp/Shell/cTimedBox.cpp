@@ -7,12 +7,15 @@
 #include "TouchTimer.h"
 #include "Twips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTouchEvent>
 
 namespace {
@@ -105,6 +108,45 @@ QString normaliseBreaks(QString s)
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
+
+// The message's lines, each one wider than `width` broken within it: at a
+// space, between Chinese characters, after a path's separator, else
+// anywhere. One layout per line made, so a long message stays cheap.
+QString wrapLines(const QString& text, const QLabel* label, int width)
+{
+    const QFontMetrics fm = label->fontMetrics();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (fm.horizontalAdvance(rest) > width) {
+            QTextLayout layout(rest, label->font(), label);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine first = layout.createLine();
+            first.setLineWidth(width);
+            qsizetype n = std::max(first.textLength(), 1);
+            layout.endLayout();
+            if (n >= rest.size()) break;
+            // A break inside a word: a path breaks after its last separator
+            // that fits (Qt breaks after a slash itself, never a backslash).
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, rest);
+            breaks.setPosition(n);
+            if (!breaks.isAtBoundary()) {
+                const qsizetype slash = std::max(rest.lastIndexOf(QLatin1Char('/'), n - 1),
+                                                 rest.lastIndexOf(QLatin1Char('\\'), n - 1));
+                if (slash > 0) n = slash + 1;
+            }
+            QString line = rest.left(n);
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            lines << line;
+            rest.remove(0, n);
+        }
+        lines << rest;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 } // namespace
 
 cTimedBox::cTimedBox(const QString& formName, int innerWidth, QWidget* parent) : QDialog(parent)
@@ -151,14 +193,36 @@ cTimedBox::cTimedBox(const QString& formName, int innerWidth, QWidget* parent) :
     LoadFormLanguage(this);
     SetHelpContext(this, QString::fromLatin1(HelpTopics::TouchApp));
     ScaleForm(this);
+    m_designedHeight = height();
 }
 
 void cTimedBox::layOut(const QString& sMessage, bool twoButtons)
 {
-    lblMessage->setText(normaliseBreaks(sMessage));
-    lblMessage->adjustSize(); // auto-size: width and height follow the text
+    const QSize screen = TouchScreenSize(this);
     const int okW = cmdOK->width();
-    lblMessage->move(okW / 2, (height() - lblMessage->height()) / 2);
+    const int margin = int(kMargin);
+    // Half a button before and after the message, the buttons, the right
+    // margin; the box keeps that far from the screen's edges too.
+    const int buttons = twoButtons ? okW + int(kGap) + cmdCancel->width() : okW;
+    const int widest = screen.width() - (okW / 2 + margin) - (okW + buttons + margin);
+    const QString text = normaliseBreaks(sMessage);
+    const QString lines = wrapLines(text, lblMessage, widest);
+    lblMessage->setText(lines);
+    lblMessage->adjustSize(); // auto-size: width and height follow the text
+    // Lines the designed height cannot hold make the box taller, with the
+    // buttons' top as the margin above and below them; so do lines broken
+    // here, which no box showed before. A message the box held keeps its look.
+    const int top = cmdOK->y();
+    int boxH = m_designedHeight;
+    if (lblMessage->height() > (lines == text ? boxH : boxH - 2 * top)) {
+        boxH = std::min(lblMessage->height() + 2 * top, screen.height());
+        if (lblMessage->height() > boxH - 2 * top) {
+            // More than the screen holds: the first lines show.
+            lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            lblMessage->resize(lblMessage->width(), boxH - 2 * top);
+        }
+    }
+    lblMessage->move(okW / 2, (boxH - lblMessage->height()) / 2);
     const int okLeft = okW + lblMessage->width();
     cmdOK->move(okLeft, cmdOK->y());
     int right;
@@ -170,9 +234,8 @@ void cTimedBox::layOut(const QString& sMessage, bool twoButtons)
         cmdOK->raise(); // OK in front; both close the box
         right = okLeft + okW;
     }
-    setFixedSize(right + kMargin, height());
+    setFixedSize(right + kMargin, boxH);
     // Centred on the screen.
-    const QSize screen = TouchScreenSize(this);
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 }
 

@@ -39,4 +39,7 @@ protected:
     void startCountdown(int interval);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    int m_designedHeight = 0; // scaled to the screen; a message never makes the box lower
 };

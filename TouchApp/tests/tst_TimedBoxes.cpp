@@ -257,7 +257,7 @@ private Q_SLOTS:
         frmMsgForm::ShowMe("一\r二\r三\r四\r五", 0);
         QVERIFY(longW > shortW);
         QVERIFY(emptyW >= 2 * 102 + 102 + 12 + 25); // never narrower than the buttons and margins
-        QCOMPARE(multiH, oneH);                     // the height never grows
+        QVERIFY(multiH > oneH); // five lines need more than the designed height
         QCOMPARE(oneH, 107);
 
         // The alert shows one place for its two buttons.
