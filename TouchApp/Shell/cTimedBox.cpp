@@ -110,33 +110,40 @@ QString normaliseBreaks(QString s)
 }
 
 // The message's lines, each one wider than `width` broken within it: at a
-// space, between Chinese characters, after a path's separator, else
-// anywhere. One layout per line made, so a long message stays cheap.
+// space or between Chinese characters, but within a path after its last
+// separator that fits, else anywhere. One layout per line made, so a long
+// message stays cheap.
 QString wrapLines(const QString& text, const QLabel* label, int width)
 {
     const QFontMetrics fm = label->fontMetrics();
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption anywhere;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
     QStringList lines;
     for (QString rest : text.split(QLatin1Char('\n'))) {
         while (fm.horizontalAdvance(rest) > width) {
+            // As much as fits; spaces after it end the line with it.
             QTextLayout layout(rest, label->font(), label);
-            layout.setTextOption(option);
+            layout.setTextOption(anywhere);
             layout.beginLayout();
             QTextLine first = layout.createLine();
             first.setLineWidth(width);
             qsizetype n = std::max(first.textLength(), 1);
             layout.endLayout();
+            while (n < rest.size() && rest.at(n).isSpace())
+                ++n;
             if (n >= rest.size()) break;
-            // A break inside a word: a path breaks after its last separator
-            // that fits (Qt breaks after a slash itself, never a backslash).
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, rest);
             breaks.setPosition(n);
-            if (!breaks.isAtBoundary()) {
-                const qsizetype slash = std::max(rest.lastIndexOf(QLatin1Char('/'), n - 1),
-                                                 rest.lastIndexOf(QLatin1Char('\\'), n - 1));
-                if (slash > 0) n = slash + 1;
-            }
+            const qsizetype word =
+                breaks.isAtBoundary() ? n : std::max<qsizetype>(breaks.toPreviousBoundary(), 0);
+            // Qt breaks a path after a slash but never after a backslash,
+            // and before one after a drive's colon.
+            const qsizetype slash = std::max(rest.lastIndexOf(QLatin1Char('/'), n - 1),
+                                             rest.lastIndexOf(QLatin1Char('\\'), n - 1));
+            if (slash > 0 && slash >= word && !rest.mid(word, slash - word).contains(QLatin1Char(' ')))
+                n = slash + 1;
+            else if (word > 0)
+                n = word;
             QString line = rest.left(n);
             while (!line.isEmpty() && line.back().isSpace())
                 line.chop(1);
