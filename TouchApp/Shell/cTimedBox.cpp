@@ -208,8 +208,8 @@ void cTimedBox::layOut(const QString& sMessage, bool twoButtons)
     const QSize screen = TouchScreenSize(this);
     const int okW = cmdOK->width();
     const int margin = int(kMargin);
-    // Half a button before and after the message, the buttons, the right
-    // margin; the box keeps that far from the screen's edges too.
+    // The box, half a button before the message and after it, the buttons
+    // and the right margin, keeps those two margins from the screen's edges.
     const int buttons = twoButtons ? okW + int(kGap) + cmdCancel->width() : okW;
     const int widest = screen.width() - (okW / 2 + margin) - (okW + buttons + margin);
     const QString text = normaliseBreaks(sMessage);
