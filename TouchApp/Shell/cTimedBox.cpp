@@ -7,12 +7,15 @@
 #include "TouchTimer.h"
 #include "Twips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTouchEvent>
 
 namespace {
@@ -105,6 +108,52 @@ QString normaliseBreaks(QString s)
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
+
+// The message's lines, each one wider than `width` broken within it: at a
+// space or between Chinese characters, but within a path after its last
+// separator that fits, else anywhere. One layout per line made, so a long
+// message stays cheap.
+QString wrapLines(const QString& text, const QLabel* label, int width)
+{
+    const QFontMetrics fm = label->fontMetrics();
+    QTextOption anywhere;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    QStringList lines;
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (fm.horizontalAdvance(rest) > width) {
+            // As much as fits; spaces after it end the line with it.
+            QTextLayout layout(rest, label->font(), label);
+            layout.setTextOption(anywhere);
+            layout.beginLayout();
+            QTextLine first = layout.createLine();
+            first.setLineWidth(width);
+            qsizetype n = std::max(first.textLength(), 1);
+            layout.endLayout();
+            while (n < rest.size() && rest.at(n).isSpace())
+                ++n;
+            if (n >= rest.size()) break;
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, rest);
+            breaks.setPosition(n);
+            const qsizetype word =
+                breaks.isAtBoundary() ? n : std::max<qsizetype>(breaks.toPreviousBoundary(), 0);
+            // Qt breaks a path after a slash but never after a backslash,
+            // and before one after a drive's colon.
+            const qsizetype slash = std::max(rest.lastIndexOf(QLatin1Char('/'), n - 1),
+                                             rest.lastIndexOf(QLatin1Char('\\'), n - 1));
+            if (slash > 0 && slash >= word && !rest.mid(word, slash - word).contains(QLatin1Char(' ')))
+                n = slash + 1;
+            else if (word > 0)
+                n = word;
+            QString line = rest.left(n);
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            lines << line;
+            rest.remove(0, n);
+        }
+        lines << rest;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 } // namespace
 
 cTimedBox::cTimedBox(const QString& formName, int innerWidth, QWidget* parent) : QDialog(parent)
@@ -151,14 +200,36 @@ cTimedBox::cTimedBox(const QString& formName, int innerWidth, QWidget* parent) :
     LoadFormLanguage(this);
     SetHelpContext(this, QString::fromLatin1(HelpTopics::TouchApp));
     ScaleForm(this);
+    m_designedHeight = height();
 }
 
 void cTimedBox::layOut(const QString& sMessage, bool twoButtons)
 {
-    lblMessage->setText(normaliseBreaks(sMessage));
-    lblMessage->adjustSize(); // auto-size: width and height follow the text
+    const QSize screen = TouchScreenSize(this);
     const int okW = cmdOK->width();
-    lblMessage->move(okW / 2, (height() - lblMessage->height()) / 2);
+    const int margin = int(kMargin);
+    // The box, half a button before the message and after it, the buttons
+    // and the right margin, keeps those two margins from the screen's edges.
+    const int buttons = twoButtons ? okW + int(kGap) + cmdCancel->width() : okW;
+    const int widest = screen.width() - (okW / 2 + margin) - (okW + buttons + margin);
+    const QString text = normaliseBreaks(sMessage);
+    const QString lines = wrapLines(text, lblMessage, widest);
+    lblMessage->setText(lines);
+    lblMessage->adjustSize(); // auto-size: width and height follow the text
+    // Lines the designed height cannot hold make the box taller, with the
+    // buttons' top as the margin above and below them; so do lines broken
+    // here, which no box showed before. A message the box held keeps its look.
+    const int top = cmdOK->y();
+    int boxH = m_designedHeight;
+    if (lblMessage->height() > (lines == text ? boxH : boxH - 2 * top)) {
+        boxH = std::min(lblMessage->height() + 2 * top, screen.height());
+        if (lblMessage->height() > boxH - 2 * top) {
+            // More than the screen holds: the first lines show.
+            lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            lblMessage->resize(lblMessage->width(), boxH - 2 * top);
+        }
+    }
+    lblMessage->move(okW / 2, (boxH - lblMessage->height()) / 2);
     const int okLeft = okW + lblMessage->width();
     cmdOK->move(okLeft, cmdOK->y());
     int right;
@@ -170,9 +241,8 @@ void cTimedBox::layOut(const QString& sMessage, bool twoButtons)
         cmdOK->raise(); // OK in front; both close the box
         right = okLeft + okW;
     }
-    setFixedSize(right + kMargin, height());
+    setFixedSize(right + kMargin, boxH);
     // Centred on the screen.
-    const QSize screen = TouchScreenSize(this);
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 }
 

@@ -8,7 +8,8 @@ class TouchTimer;
 
 // The shared body of the two small message windows: a message that sizes
 // itself, an OK and a Cancel button, a countdown that closes the box and
-// starts again whenever the box or its message is touched.
+// starts again whenever the box or its message is touched. A message too
+// wide for the screen breaks into lines; the box grows to show them.
 //
 // Every ShowMe shows a box of its own: a second message while one is open
 // opens a second box over it and never closes the box the first caller waits
@@ -39,4 +40,7 @@ protected:
     void startCountdown(int interval);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    int m_designedHeight = 0; // scaled to the screen; a message never makes the box lower
 };

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 // The two message boxes, driven through their real modal showing with the
@@ -39,6 +40,66 @@ private:
         };
     }
 
+    // What a user sees of a box: where it and its parts lie, and the message
+    // as its label holds it.
+    struct Shown
+    {
+        QRect box, label, ok, cancel;
+        QString text;
+        QFont font;
+        QSize hint;
+    };
+    static ModalAnswerer::Action look(Shown* shown)
+    {
+        return [shown](QWidget* w) {
+            auto* label = w->findChild<QLabel*>("lblMessage");
+            shown->box = w->geometry();
+            shown->label = label->geometry();
+            shown->ok = w->findChild<QPushButton*>("cmdOK")->geometry();
+            shown->cancel = w->findChild<QPushButton*>("cmdCancel")->geometry();
+            shown->text = label->text();
+            shown->font = label->font();
+            shown->hint = label->sizeHint();
+            static_cast<QDialog*>(w)->reject();
+        };
+    }
+    static Shown showBox(bool confirm, const QString& message)
+    {
+        Shown shown;
+        ModalAnswerer::enqueue(look(&shown), confirm ? "frmMsgForm" : "frmAlert");
+        if (confirm)
+            frmMsgForm::ShowMe(message, 0);
+        else
+            frmAlert::ShowMe(message, 0);
+        return shown;
+    }
+
+    // The lines of the label that end where the message has no break of its
+    // own; fails when the label's lines are not the message's lines, each
+    // perhaps broken further, with nothing left out.
+    static QStringList breaksOfTheBox(const QString& message, const QString& shown)
+    {
+        static const QRegularExpression space("\\s");
+        QStringList parts = shown.split('\n');
+        QStringList broken;
+        for (QString line : message.split(QRegularExpression("\r\n|\r|\n"))) {
+            line.remove(space);
+            QString joined;
+            while (!parts.isEmpty()) {
+                const QString part = parts.takeFirst();
+                joined += QString(part).remove(space);
+                if (joined.size() >= line.size()) break;
+                broken << part;
+            }
+            if (joined != line) {
+                QTest::qFail(qPrintable("the label does not hold the line: " + line), __FILE__, __LINE__);
+                return broken;
+            }
+        }
+        if (!parts.isEmpty()) QTest::qFail("the label holds more than the message", __FILE__, __LINE__);
+        return broken;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -47,6 +108,7 @@ private Q_SLOTS:
     void cleanup()
     {
         TouchTest::NoAnswerLeft();
+        SetTouchScreenSize(QSize(1024, 768)); // after a case on another screen
     }
 
     // The form timer's own rules on test time.
@@ -257,7 +319,7 @@ private Q_SLOTS:
         frmMsgForm::ShowMe("一\r二\r三\r四\r五", 0);
         QVERIFY(longW > shortW);
         QVERIFY(emptyW >= 2 * 102 + 102 + 12 + 25); // never narrower than the buttons and margins
-        QCOMPARE(multiH, oneH);                     // the height never grows
+        QVERIFY(multiH > oneH); // five lines need more than the designed height
         QCOMPARE(oneH, 107);
 
         // The alert shows one place for its two buttons.
@@ -269,6 +331,162 @@ private Q_SLOTS:
             cancel->click();
         });
         frmAlert::ShowMe("单个按钮", 0);
+    }
+
+    // Whatever the message, the box and its buttons lie on the screen and
+    // every line of the message shows; a message the box held before it could
+    // grow keeps the very place and size it had.
+    void longMessagesStayOnScreen_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("breakAfter"); // where the box's own breaks fall, when it matters
+        QTest::addColumn<QList<QRect>>("kept");  // box, label, OK, Cancel as before, when it fit
+
+        const QString connection =
+            QStringLiteral("数据库连接失败！\rthe database file "
+                           "/home/pos/restaurant/qovTouchApp/Branches/Shop01/Terminal03/Data/"
+                           "Archive/2024/QOV_DB.db does not exist");
+        struct Message
+        {
+            const char* name;
+            QString text;
+            QString breakAfter;
+            // Recorded at 1024x768 and 1280x1024: box, label, then the left of OK and of Cancel.
+            QList<QRect> alert[2], confirm[2];
+        };
+        const auto keptAt = [](QRect box, QRect label, int ok, int cancel, bool large) {
+            const QRect button = large ? QRect(0, 20, 128, 101) : QRect(0, 15, 102, 76);
+            return QList<QRect>{box, label, button.translated(ok, 0), button.translated(cancel, 0)};
+        };
+        const QList<Message> messages = {
+            {"one short line",
+             QStringLiteral("数据库连接成功！"),
+             {},
+             {keptAt({301, 330, 421, 107}, {51, 36, 192, 35}, 294, 294, false),
+              keptAt({379, 440, 521, 143}, {64, 49, 240, 44}, 368, 368, true)},
+             {keptAt({244, 330, 535, 107}, {51, 36, 192, 35}, 294, 408, false),
+              keptAt({309, 440, 661, 143}, {64, 49, 240, 44}, 368, 508, true)}},
+            {"two short lines",
+             QStringLiteral("数据库连接失败！\r配置文件无法保存"),
+             {},
+             {keptAt({301, 330, 421, 107}, {51, 18, 192, 70}, 294, 294, false),
+              keptAt({379, 440, 521, 143}, {64, 27, 240, 88}, 368, 368, true)},
+             {keptAt({244, 330, 535, 107}, {51, 18, 192, 70}, 294, 408, false),
+              keptAt({309, 440, 661, 143}, {64, 27, 240, 88}, 368, 508, true)}},
+            {"three lines filling the box",
+             QStringLiteral("一\r二\r三"),
+             {},
+             {keptAt({385, 330, 253, 107}, {51, 1, 24, 105}, 126, 126, false),
+              keptAt({484, 440, 311, 143}, {64, 5, 30, 132}, 158, 158, true)},
+             {keptAt({328, 330, 367, 107}, {51, 1, 24, 105}, 126, 240, false),
+              keptAt({414, 440, 451, 143}, {64, 5, 30, 132}, 158, 298, true)}},
+            {"connection test naming a file", connection, {}, {}, {}},
+            {"a path without spaces",
+             QStringLiteral(
+                 "数据库连接失败！\r/home/pos/restaurant/qovTouchApp/Branches/Shop01/Terminal03/Data/Archive/"
+                 "2024/December/QOV_DB.db"),
+             "/",
+             {},
+             {}},
+            {"a path with backslashes",
+             QStringLiteral(
+                 "找不到备份文件：\r"
+                 "D:\\qovTouchApp\\Branches\\Shop01\\Terminal03\\Data\\Archive\\2024\\December\\QOV_DB.bak"),
+             "\\",
+             {},
+             {}},
+            {"a long Chinese line",
+             QStringLiteral("厨房打印机没有响应，请检查打印机的电源和网线是否已经连接好，"
+                            "并且打印机里面还有足够的纸张，然后再重新送单一次"),
+             {},
+             {},
+             {}},
+            {"more lines than the box was made for",
+             QStringLiteral("第一行\r第二行\r\n第三行\n第四行\r第五行\r第六行\r第七行"),
+             {},
+             {},
+             {}},
+        };
+        const QSize screens[] = {QSize(1024, 768), QSize(1280, 1024)};
+        for (const Message& m : messages)
+            for (int s = 0; s < 2; ++s)
+                for (bool confirm : {false, true})
+                    QTest::addRow("%s %dx%d: %s", confirm ? "confirm" : "alert", screens[s].width(),
+                                  screens[s].height(), m.name)
+                        << confirm << screens[s] << m.text << m.breakAfter
+                        << (confirm ? m.confirm[s] : m.alert[s]);
+    }
+    void longMessagesStayOnScreen()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QSize, screen);
+        QFETCH(QString, message);
+        QFETCH(QString, breakAfter);
+        QFETCH(QList<QRect>, kept);
+        SetTouchScreenSize(screen);
+        const Shown s = showBox(confirm, message);
+        const auto where = [&] {
+            return QStringLiteral("box %1,%2 %3x%4, label %5,%6 %7x%8")
+                .arg(s.box.x())
+                .arg(s.box.y())
+                .arg(s.box.width())
+                .arg(s.box.height())
+                .arg(s.label.x())
+                .arg(s.label.y())
+                .arg(s.label.width())
+                .arg(s.label.height())
+                .toUtf8();
+        };
+
+        // On the screen, the buttons and the message inside the box.
+        QVERIFY2(QRect(QPoint(0, 0), screen).contains(s.box), where().constData());
+        const QRect inside(QPoint(0, 0), s.box.size());
+        QVERIFY2(inside.contains(s.ok) && inside.contains(s.cancel), where().constData());
+        QVERIFY2(inside.contains(s.label), where().constData());
+        QVERIFY(!s.label.intersects(s.ok) && !s.label.intersects(s.cancel));
+        // The buttons keep their top at the right; the box is never lower
+        // than designed and keeps the message in its middle.
+        const bool large = screen.width() > 1024;
+        QCOMPARE(s.ok.y(), large ? 20 : 15);
+        QCOMPARE(s.cancel.y(), s.ok.y());
+        QVERIFY(s.ok.x() > s.label.right());
+        QVERIFY(s.box.height() >= (large ? 143 : 107));
+        QVERIFY(qAbs(s.label.top() - (s.box.height() - 1 - s.label.bottom())) <= 1);
+
+        // Every line shows: the label holds its text, laid out at its width.
+        QVERIFY(s.label.height() >= s.hint.height() && s.label.width() >= s.hint.width());
+        const QRect needed = QFontMetrics(s.font).boundingRect(QRect(0, 0, s.label.width(), 100000),
+                                                               Qt::TextWrapAnywhere, s.text);
+        QVERIFY2(needed.height() <= s.label.height(), where().constData());
+        const QStringList broken = breaksOfTheBox(message, s.text);
+        if (QTest::currentTestFailed()) return;
+        if (!breakAfter.isEmpty()) {
+            QVERIFY(!broken.isEmpty());
+            for (const QString& line : broken)
+                QVERIFY2(line.endsWith(breakAfter), qPrintable(line));
+        }
+
+        if (!kept.isEmpty()) {
+            QCOMPARE(s.box, kept[0]);
+            QCOMPARE(s.label, kept[1]);
+            QCOMPARE(s.ok, kept[2]);
+            QCOMPARE(s.cancel, kept[3]);
+        }
+    }
+
+    // More lines than the screen holds: the box still stays on it.
+    void moreLinesThanTheScreen_data() { zeroNeverCloses_data(); } // each box
+    void moreLinesThanTheScreen()
+    {
+        QFETCH(bool, confirm);
+        QStringList lines;
+        for (int i = 1; i <= 40; ++i)
+            lines << QStringLiteral("第%1行").arg(i);
+        const Shown s = showBox(confirm, lines.join('\r'));
+        QVERIFY(QRect(0, 0, 1024, 768).contains(s.box));
+        QVERIFY(QRect(QPoint(0, 0), s.box.size()).contains(s.label));
     }
 
     // A tap meant for a box that its timer closed just before lands on what
