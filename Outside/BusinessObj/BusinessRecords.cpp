@@ -9,21 +9,27 @@
 namespace BusinessData {
 
 namespace {
-QString& connectionName()
-{
-    static QString name;
-    return name;
-}
+// Set by a business root's Init, maybe on another thread than a reader's
+// (tests run several terminals in one process): the name is copied under
+// the lock, never read while it is written.
+QMutex gMutex;
+QString gConnectionName;
 } // namespace
 
 void setConnection(const QSqlDatabase& db)
 {
-    connectionName() = db.connectionName();
+    QMutexLocker lock(&gMutex);
+    gConnectionName = db.connectionName();
 }
 
 QSqlDatabase connection()
 {
-    return connectionName().isEmpty() ? QSqlDatabase() : QSqlDatabase::database(connectionName(), false);
+    QString name;
+    {
+        QMutexLocker lock(&gMutex);
+        name = gConnectionName;
+    }
+    return name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(name, false);
 }
 
 } // namespace BusinessData
