@@ -114,8 +114,9 @@ bool lockWaiters(const QSqlDatabase& watch, int n, const QString& kind)
             q.prepare(
                 QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                "AND wait_event_type = 'Lock' AND (? = '' OR wait_event = ?)"));
-            q.addBindValue(kind.isNull() ? QStringLiteral("") : kind);
-            q.addBindValue(kind.isNull() ? QStringLiteral("") : kind);
+            const QString any = kind.isNull() ? QStringLiteral("") : kind; // bound as text, never NULL
+            q.addBindValue(any);
+            q.addBindValue(any);
             return q.exec() && q.next() && q.value(0).toInt() >= n;
         },
         60000);

@@ -569,12 +569,9 @@ void settleAsWrite(BusinessCore& c, const QString& opsUserID, const QString& bil
     QList<cPayment> given;
     for (int i = 1; i <= payments.Count(); ++i)
         given << *payments.Item(i);
-    bool first = true;
     c.write(ok, [&] {
-        if (!first)
-            for (int i = 1; i <= payments.Count() && i <= given.size(); ++i)
-                *payments.Item(i) = given[i - 1];
-        first = false;
+        for (int i = 1; i <= payments.Count() && i <= given.size(); ++i)
+            *payments.Item(i) = given[i - 1];
         settle(c, opsUserID, billID, payments, change, how, shownDue, recountedDue, ok);
     });
 }
